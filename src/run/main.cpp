@@ -1,0 +1,9 @@
+// oswlog: reads a control-channel capture from standard input and prints its log.
+#include "platform/platform.h"
+#include "run/run.h"
+
+int main(int argc, char** argv) {
+    const int code = platform_start(argc, argv);
+    if (code != 0) exit_program(code);
+    start_program();
+}

@@ -1,0 +1,205 @@
+// Text toolkit: the scrambled text store, character classes, string routines and
+// the formatter. Everything the other folders call lives behind this header.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// ===== Scrambled text store =====
+//
+// A stored text of n characters occupies n + 2 bytes:
+//
+//   byte 0      header 0x80..0x9F; its low five bits are the XOR of the low five
+//               bits of the n stored bytes
+//   bytes 1..n  the stored bytes, none of them 0
+//   byte n + 1  zero
+//
+// Each stored byte is the plain byte plus a key from a small linear congruential
+// keystream (the key itself when that sum would be 0). The texts are scrambled by
+// the compiler, so their wording never appears plain in the program file, and each
+// is made plain in place the first time a routine reads it.
+
+namespace text_store {
+constexpr std::uint16_t SEED = 0x6D2B;
+constexpr std::uint16_t MULTIPLIER = 0x0F4D;
+constexpr std::uint16_t ADDEND = 0x3A37;
+constexpr std::uint16_t MODULUS = 251;
+}  // namespace text_store
+
+// N is the size of the plain literal, its terminator included.
+template <std::size_t N>
+struct StoredText {
+    char bytes[N + 1];
+};
+
+template <std::size_t N>
+consteval StoredText<N> scramble_text(const char (&plain)[N]) {
+    StoredText<N> out{};
+    constexpr std::size_t n = N - 1;
+    if constexpr (n == 0) {
+        out.bytes[0] = 0;  // the empty text cannot be scrambled: it stays plain
+        out.bytes[1] = 0;
+    } else {
+        std::uint16_t state = text_store::SEED;
+        unsigned check = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            state = static_cast<std::uint16_t>(state * text_store::MULTIPLIER + text_store::ADDEND);
+            const unsigned key = state % text_store::MODULUS;
+            unsigned stored = (static_cast<unsigned char>(plain[i]) + key) & 0xFF;
+            if (stored == 0) stored = key;
+            out.bytes[i + 1] = static_cast<char>(stored);
+            check ^= stored;
+        }
+        out.bytes[0] = static_cast<char>(0x80 | (check & 0x1F));
+        out.bytes[n + 1] = 0;
+    }
+    return out;
+}
+
+// Every stored text lives in one section of writable storage, so that the program
+// can wipe them all before it ends. Use as:
+//     STORED_TEXT auto msg_title = scramble_text("...");
+#define STORED_TEXT __attribute__((section("oswlog_texts"), used)) constinit
+
+// Makes a stored text plain in place (once; later calls find it plain) and returns
+// it. Only stored texts may be passed: never a text read from outside.
+char* descramble_text(char* text);
+
+// Makes the digit table plain for direct indexing; called once at start-up.
+void text_store_prepare();
+
+// Overwrites every stored text; called just before the process ends.
+void text_store_wipe();
+
+// ===== Text arguments =====
+//
+// A routine that takes a text takes a Text: a stored text (made plain on first use),
+// a plain text (a work buffer, a line read from outside, a literal; never
+// descrambled), or a single character (the character 0 stands for the empty text).
+class Text {
+public:
+    constexpr Text() = default;
+    constexpr Text(const char* plain) : plain_(plain) {}
+    constexpr Text(char c) : one_{c, 0}, is_char_(true) {}
+    template <std::size_t N>
+    constexpr Text(StoredText<N>& stored) : stored_(stored.bytes) {}
+    static constexpr Text stored(char* bytes) {
+        Text t;
+        t.stored_ = bytes;
+        return t;
+    }
+
+    // The plain text; valid while this Text lives.
+    const char* str() const;
+    constexpr bool is_char() const { return is_char_; }
+    constexpr char character() const { return one_[0]; }
+    constexpr bool is_stored() const { return stored_ != nullptr; }
+
+private:
+    const char* plain_ = nullptr;
+    char* stored_ = nullptr;
+    char one_[2] = {0, 0};
+    bool is_char_ = false;
+};
+
+// ===== Character classes =====
+constexpr std::uint8_t CC_UPPER = 0x01;
+constexpr std::uint8_t CC_LOWER = 0x02;
+constexpr std::uint8_t CC_DIGIT = 0x04;
+constexpr std::uint8_t CC_SPACE = 0x08;
+constexpr std::uint8_t CC_PUNCT = 0x10;
+constexpr std::uint8_t CC_CONTROL = 0x20;
+constexpr std::uint8_t CC_BLANK = 0x40;
+constexpr std::uint8_t CC_HEX = 0x80;
+
+extern const std::uint8_t char_class[256];
+
+inline bool char_is(char c, std::uint8_t bits) {
+    return (char_class[static_cast<unsigned char>(c)] & bits) != 0;
+}
+
+// ===== String routines =====
+// Writers take the capacity of their destination (terminator included) and cut a
+// longer result there; they never write past it.
+
+std::size_t text_length(Text text);
+void text_copy(char* dest, std::size_t cap, Text source);
+void text_append(char* dest, std::size_t cap, Text source);
+// Copies up to n characters, stopping at the source's end; dest needs n + 1 bytes.
+void text_copy_n(char* dest, Text source, std::size_t n);
+// 0 when the n bytes are equal, 1 or -1 by the first differing byte (unsigned).
+// Exactly n bytes are compared: both must be readable that far.
+int text_compare_n(const char* a, Text b, std::size_t n);
+// Position of the first occurrence, or nullptr. An empty sought text is never found;
+// the sought character 0 finds the terminator.
+const char* text_find(const char* text, Text sought);
+char* text_find(char* text, Text sought);
+// Inserts at pos; room is the number of bytes available from pos on (terminator
+// included). An insertion that does not fit is cut so the text stays terminated.
+void text_insert(char* pos, std::size_t room, Text inserted);
+// Number of replacements made; the text never grows past cap.
+int text_replace_all(char* text, std::size_t cap, Text sought, Text replacement);
+void text_upper(char* text);
+const char* skip_blanks(const char* text);
+char* skip_blanks(char* text);
+void strip_leading_blanks(char* text);
+void strip_trailing_blanks(char* text);
+// First non-blank character at or after pos, or nullptr when that is the terminator.
+const char* word_start(const char* pos);
+// Last character of the word that starts at pos.
+const char* word_end(const char* pos);
+int word_count(const char* text);
+// 0 and the n-th word (from 1) copied into dest (cut at cap); 1 when there are
+// fewer than n words (dest untouched). n <= 0: 0 and an empty dest.
+int word_copy(const char* text, int n, char* dest, std::size_t cap);
+// 0 on success, 1 on overflow (more than four significant digits; end not written),
+// 2 when there is no digit.
+int parse_hex(const char* text, const char** end, std::uint16_t* value);
+// 0 on success, 1 when the number exceeds 65535 (end not written), 2 when there is
+// no digit.
+int parse_decimal(const char* text, const char** end, std::uint16_t* value);
+
+// ===== Formatter =====
+//
+// Directives: %[0][width|*][,][.[precision]]letter, letters b i l u x (numbers),
+// s (text or character), f (a plain text at an address, copied unchanged),
+// p (plural suffix after the latest number), %% (one '%'). An upper-case letter
+// pads on the right. Each directive takes one argument.
+
+struct FmtArg {
+    enum Kind : std::uint8_t { NUMBER16, NUMBER32, NUMBER64, TEXT, FAR };
+    Kind kind = NUMBER16;
+    std::int64_t number = 0;
+    Text text;
+    const char* far = nullptr;
+};
+
+constexpr FmtArg arg_u16(std::uint16_t v) { return FmtArg{FmtArg::NUMBER16, v, Text(), nullptr}; }
+constexpr FmtArg arg_i32(std::int32_t v) { return FmtArg{FmtArg::NUMBER32, v, Text(), nullptr}; }
+constexpr FmtArg arg_i64(std::int64_t v) { return FmtArg{FmtArg::NUMBER64, v, Text(), nullptr}; }
+constexpr FmtArg arg_text(Text t) { return FmtArg{FmtArg::TEXT, 0, t, nullptr}; }
+constexpr FmtArg arg_char(char c) { return FmtArg{FmtArg::TEXT, 0, Text(c), nullptr}; }
+constexpr FmtArg arg_far(const char* p) { return FmtArg{FmtArg::FAR, 0, Text(), p}; }
+
+// Number of bytes written, the terminator included; the output is cut at cap.
+std::size_t format_text(char* out, std::size_t cap, Text format, const FmtArg* args, std::size_t count);
+
+template <typename... Args>
+std::size_t format_into(char* out, std::size_t cap, Text format, const Args&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+        return format_text(out, cap, format, nullptr, 0);
+    } else {
+        const FmtArg list[] = {args...};
+        return format_text(out, cap, format, list, sizeof...(Args));
+    }
+}
+
+// Conversions; out needs 7, 6, 12, 21, 17 and 5 bytes respectively.
+void int_to_text(std::int16_t value, char* out);
+void unsigned_to_text(std::uint16_t value, char* out);
+void long_to_text(std::int32_t value, char* out);
+void wide_to_text(std::int64_t value, char* out);
+void bin_to_text(std::uint16_t value, char* out);
+void hex_to_text(std::uint16_t value, char* out);
+// 0 on success, 1 when out of range or overflowing, 2 when there is no digit.
+int parse_signed(const char* text, const char** end, std::int16_t* value);
