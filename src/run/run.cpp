@@ -97,6 +97,7 @@ void start_program() {
 }
 
 void reset_program_state() {
+    text_store_prepare();
     platform_reset_state();
     options_reset_state();
     in_prescan = 0;
