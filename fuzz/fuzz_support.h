@@ -1,0 +1,17 @@
+// Shared by the fuzz targets: binding the program's handles to in-memory files and
+// running a whole pass in-process.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// A file descriptor holding the bytes, positioned at 0.
+int fuzz_file_with(const std::uint8_t* data, std::size_t size);
+// A folder of this process for the fleet-map file, ending with '/'.
+const std::string& fuzz_directory();
+// Writes (or removes, when size is 0) fleetmap.txt in fuzz_directory().
+void fuzz_write_fleet_map(const std::uint8_t* data, std::size_t size);
+// Binds stdin to the capture, stdout and stderr to /dev/null, resets the program and
+// runs it; returns the exit code.
+int fuzz_run(const std::uint8_t* capture, std::size_t size, const std::string& tail);
