@@ -102,7 +102,9 @@ struct ProgramExit {
     int code;
 };
 // Binds handles 0, 1 and 2 to the given descriptors and sets the command tail and the
-// program directory; exit_program then throws ProgramExit.
+// program directory (cut at 127 characters and at the directory's capacity; a null
+// tail or directory keeps the real one: the arguments given to platform_start, the
+// running program's directory); exit_program then throws ProgramExit.
 void platform_bind_for_test(int fd_in, int fd_out, int fd_err, const char* command_tail, const char* directory);
 // Replaces the tone by a call of hook (no wait). nullptr restores the real tone.
 void platform_set_tone_hook(void (*hook)(std::uint16_t frequency, std::uint16_t hundredths));

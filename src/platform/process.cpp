@@ -1,0 +1,207 @@
+// The process: start-up (the arguments, the stack check, a re-readable standard
+// input), the command tail, the program's own directory, the exit, and the seams
+// through which tests run whole passes in-process.
+#define _FILE_OFFSET_BITS 64
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "platform/platform_internal.h"
+
+namespace {
+
+constexpr std::size_t TAIL_LIMIT = 127;  // characters of the command tail kept
+
+// The program's own stack, and room for the C library and the deeper frames of a
+// run on top of it.
+constexpr rlim_t STACK_SIZE = 6000;
+constexpr rlim_t STACK_MARGIN = 64 * 1024;
+
+// Written up to its '$', with no line end.
+constexpr char msg_out_of_memory[] = "Out of Memory$";
+
+STORED_TEXT auto msg_no_temp_file = scramble_text("oswlog: cannot make a temporary file to hold standard input: ");
+STORED_TEXT auto msg_temp_write_failed = scramble_text("oswlog: cannot copy standard input into a temporary file: ");
+STORED_TEXT auto msg_input_read_failed = scramble_text("oswlog: cannot read standard input: ");
+
+// The copy of standard input moves through this block.
+constexpr std::size_t COPY_BLOCK_SIZE = 64 * 1024;
+char copy_block[COPY_BLOCK_SIZE];
+
+int saved_argc;
+char** saved_argv;
+
+// Set by platform_bind_for_test: exit_program then throws instead of ending the
+// process, and the tail and directory come from the test unless it gave none.
+bool bound_for_test;
+bool test_tail_given;
+bool test_directory_given;
+char test_tail[TAIL_LIMIT + 1];
+char test_directory[PATH_BUFFER_SIZE];
+
+// The temporary file that serves as standard input after a pipe was copied; -1
+// when there is none.
+int input_copy_fd = -1;
+
+// Copies at most cap - 1 bytes and the terminator; 0 when all of source fitted.
+int copy_cut(char* out, std::size_t cap, const char* source) {
+    const std::size_t length = std::strlen(source);
+    const std::size_t kept = length < cap - 1 ? length : cap - 1;
+    std::memcpy(out, source, kept);
+    out[kept] = 0;
+    return kept == length ? 0 : ENAMETOOLONG;
+}
+
+bool stack_fits() {
+    rlimit limit;
+    if (getrlimit(RLIMIT_STACK, &limit) != 0) return true;  // nothing known against it
+    return limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= STACK_SIZE + STACK_MARGIN;
+}
+
+void show_out_of_memory() {
+    const char* dollar = std::strchr(msg_out_of_memory, '$');
+    dos_write(HANDLE_STDOUT, msg_out_of_memory, static_cast<std::uint16_t>(dollar - msg_out_of_memory));
+}
+
+// Returns 1 after the message, for the exit code.
+int fail_with(Text message, int code) {
+    write_text(HANDLE_STDERR, message);
+    write_text(HANDLE_STDERR, Text(static_cast<const char*>(std::strerror(code))));
+    write_text(HANDLE_STDERR, '\n');
+    return 1;
+}
+
+// An unnamed file in /tmp, gone as soon as it is closed; -1 with errno set.
+int make_temp_file() {
+    int fd;
+    do {
+        fd = open("/tmp", O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd >= 0) return fd;
+
+    std::FILE* file = std::tmpfile();  // file systems without O_TMPFILE
+    if (file == nullptr) return -1;
+    fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 3);
+    const int code = errno;
+    std::fclose(file);
+    errno = code;
+    return fd;
+}
+
+// The capture is read twice, and a pipe cannot be rewound: unseekable input is
+// first copied to a temporary file, which then serves as standard input. The
+// console is left alone, so that it still gets the usage text. Returns 0, or 1
+// after a message when the copy could not be made.
+int make_input_rereadable() {
+    const int in = platform_fd(HANDLE_STDIN);
+    struct stat info;
+    if (fstat(in, &info) != 0 || S_ISCHR(info.st_mode)) return 0;
+    if (lseek(in, 0, SEEK_CUR) != -1 || errno != ESPIPE) return 0;
+
+    const int copy = make_temp_file();
+    if (copy < 0) return fail_with(msg_no_temp_file, errno);
+    for (;;) {
+        const ssize_t got = read(in, copy_block, sizeof copy_block);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int code = errno;
+            close(copy);
+            return fail_with(msg_input_read_failed, code);
+        }
+        if (got == 0) break;
+        errno = 0;
+        if (!platform_write_all(copy, copy_block, static_cast<std::size_t>(got))) {
+            const int code = errno != 0 ? errno : ENOSPC;
+            close(copy);
+            return fail_with(msg_temp_write_failed, code);
+        }
+    }
+    if (lseek(copy, 0, SEEK_SET) != 0) {
+        const int code = errno;
+        close(copy);
+        return fail_with(msg_temp_write_failed, code);
+    }
+    if (input_copy_fd >= 0) close(input_copy_fd);
+    input_copy_fd = copy;
+    platform_bind_handle(HANDLE_STDIN, copy);
+    return 0;
+}
+
+}  // namespace
+
+int platform_start(int argc, char** argv) {
+    saved_argc = argc;
+    saved_argv = argv;
+    if (!stack_fits()) {
+        show_out_of_memory();
+        return 255;
+    }
+    return make_input_rereadable();
+}
+
+void read_command_tail(char* out) {
+    if (test_tail_given) {
+        copy_cut(out, TAIL_LIMIT + 1, test_tail);
+        return;
+    }
+    std::size_t used = 0;
+    for (int i = 1; i < saved_argc && saved_argv != nullptr && saved_argv[i] != nullptr; ++i) {
+        if (i > 1 && used < TAIL_LIMIT) out[used++] = ' ';
+        for (const char* p = saved_argv[i]; *p != 0 && used < TAIL_LIMIT; ++p) out[used++] = *p;
+    }
+    out[used] = 0;
+}
+
+int program_directory(char* out, std::size_t cap) {
+    if (cap == 0) return EINVAL;
+    if (test_directory_given) return copy_cut(out, cap, test_directory);
+
+    static_assert(PATH_BUFFER_SIZE >= PATH_MAX, "realpath needs PATH_MAX bytes");
+    char path[PATH_BUFFER_SIZE];
+    if (realpath("/proc/self/exe", path) == nullptr) {
+        out[0] = 0;
+        return errno != 0 ? errno : ENOENT;
+    }
+    char* slash = std::strrchr(path, '/');
+    if (slash != nullptr) slash[1] = 0;
+    return copy_cut(out, cap, path);
+}
+
+void exit_program(int code) {
+    if (bound_for_test) {
+        stdout_flush();
+        throw ProgramExit{code & 0xFF};
+    }
+    text_store_wipe();
+    stdout_flush();
+    std::exit(code & 0xFF);
+}
+
+void platform_bind_for_test(int fd_in, int fd_out, int fd_err, const char* command_tail, const char* directory) {
+    // Whatever was buffered belonged to the previous binding, whose descriptors may
+    // be closed, or reused by now.
+    writer_reset_state();
+    if (input_copy_fd >= 0) close(input_copy_fd);
+    input_copy_fd = -1;
+    platform_bind_handle(HANDLE_STDIN, fd_in);
+    platform_bind_handle(HANDLE_STDOUT, fd_out);
+    platform_bind_handle(HANDLE_STDERR, fd_err);
+    bound_for_test = true;
+    test_tail_given = command_tail != nullptr;
+    test_directory_given = directory != nullptr;
+    copy_cut(test_tail, sizeof test_tail, test_tail_given ? command_tail : "");
+    copy_cut(test_directory, sizeof test_directory, test_directory_given ? directory : "");
+}
+
+void platform_reset_state() {
+    writer_reset_state();
+    speaker_reset_state();
+}

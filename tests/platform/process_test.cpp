@@ -1,0 +1,156 @@
+// The process: a piped capture is kept for both passes, a copy that cannot be made
+// ends the run with a message, the stack check, and the exit.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+
+#include "platform/platform.h"
+#include "platform/temp_fd.h"
+
+namespace {
+
+char program_name[] = "oswlog";
+char* plain_argv[] = {program_name, nullptr};
+
+void write_fully(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = write(fd, bytes.data() + done, bytes.size() - done);
+        if (put <= 0) return;
+        done += static_cast<std::size_t>(put);
+    }
+}
+
+// Everything the reader delivers from handle 0, in 4-byte records.
+std::string read_through(InputReader& reader) {
+    std::string bytes;
+    char record[4];
+    for (int got; (got = reader_read(reader, record, 4)) > 0;) bytes.append(record, static_cast<std::size_t>(got));
+    return bytes;
+}
+
+std::string pattern(std::size_t n) {
+    std::string bytes(n, 0);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 31) ^ (i >> 9));
+    return bytes;
+}
+
+// Runs body in a child process and returns its exit status; the child's own limits
+// and signals stay out of the test process.
+template <typename Body>
+int in_child(Body body) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(body());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+}
+
+// Without the copy, the decode pass after the rewind would find the pipe empty.
+TEST(ProcessStart, PipedCaptureIsReadTwice) {
+    BoundHandles h;
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    const std::string capture = pattern(300'000);  // more than a pipe holds at once
+    std::thread feeder([&] {
+        write_fully(pipe_fds[1], capture);
+        close(pipe_fds[1]);
+    });
+    platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
+    const int code = platform_start(1, plain_argv);
+    feeder.join();
+    close(pipe_fds[0]);
+    ASSERT_EQ(code, 0);
+    EXPECT_EQ(h.errors(), "");
+
+    InputReader reader{};
+    reader_init(reader, HANDLE_STDIN);
+    EXPECT_EQ(read_through(reader), capture);
+    reader_seek(reader, 0);
+    EXPECT_EQ(read_through(reader), capture);
+    EXPECT_EQ(handle_is_file(HANDLE_STDIN), 1);
+}
+
+TEST(ProcessStart, EmptyPipeGivesAnEmptyCapture) {
+    BoundHandles h;
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    close(pipe_fds[1]);
+    platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
+    ASSERT_EQ(platform_start(1, plain_argv), 0);
+    close(pipe_fds[0]);
+    InputReader reader{};
+    reader_init(reader, HANDLE_STDIN);
+    char record[4];
+    EXPECT_EQ(reader_read(reader, record, 4), -1);
+}
+
+// The console gets the usage text, so a character device is never copied.
+TEST(ProcessStart, CharacterDeviceIsLeftAlone) {
+    BoundHandles h;
+    const int null_fd = open("/dev/null", O_RDONLY);
+    ASSERT_GE(null_fd, 0);
+    platform_bind_for_test(null_fd, h.out, h.err, "", "/tmp/");
+    ASSERT_EQ(platform_start(1, plain_argv), 0);
+    EXPECT_EQ(handle_is_file(HANDLE_STDIN), 0);
+    close(null_fd);
+}
+
+// A copy cut short by a full disk must end the run with a message, never give a
+// log of an empty or partial capture.
+TEST(ProcessStart, CopyThatCannotBeWrittenIsFatal) {
+    BoundHandles h;
+    const int status = in_child([&] {
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) return 90;
+        const std::string capture = pattern(20'000);  // fits the pipe: written before the copy starts
+        write_fully(pipe_fds[1], capture);
+        close(pipe_fds[1]);
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{8192, RLIM_INFINITY};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 91;
+        platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
+        const int code = platform_start(1, plain_argv);
+        platform_flush();
+        return code;
+    });
+    EXPECT_EQ(status, 1);
+    const std::string errors = temp_fd_contents(h.err);
+    EXPECT_NE(errors.find("standard input"), std::string::npos) << errors;
+    EXPECT_EQ(errors.substr(errors.size() - 2), "\r\n");
+    EXPECT_EQ(temp_fd_contents(h.out), "");
+}
+
+TEST(ProcessStart, TooSmallAStackIsOutOfMemory) {
+    BoundHandles h;
+    const int status = in_child([&] {
+        rlimit limit{8 * 1024, RLIM_INFINITY};
+        if (getrlimit(RLIMIT_STACK, &limit) != 0) return 90;
+        limit.rlim_cur = 8 * 1024;
+        if (setrlimit(RLIMIT_STACK, &limit) != 0) return 91;
+        const int code = platform_start(1, plain_argv);
+        platform_flush();
+        return code;
+    });
+    EXPECT_EQ(status, 255);
+    EXPECT_EQ(temp_fd_contents(h.out), "Out of Memory");
+    EXPECT_EQ(temp_fd_contents(h.err), "");
+}
+
+TEST(ProcessExit, BoundExitThrowsWithTheLowByteAfterFlushing) {
+    BoundHandles h;
+    write_text(HANDLE_STDOUT, "last line\n");
+    try {
+        exit_program(0x1FF);
+        FAIL() << "exit_program returned";
+    } catch (const ProgramExit& exit) {
+        EXPECT_EQ(exit.code, 0xFF);
+    }
+    EXPECT_EQ(temp_fd_contents(h.out), "last line\r\n");
+}
+
+}  // namespace

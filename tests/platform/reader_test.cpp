@@ -1,0 +1,213 @@
+// The buffered input reader: record and line delivery across block boundaries,
+// aligned refills after a seek, seeks inside the buffer, and 64-bit offsets.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/temp_fd.h"
+
+namespace {
+
+struct ReaderTest : ::testing::Test {
+    InputReader reader{};
+
+    // Binds standard input to a file holding bytes and starts the reader on it.
+    std::unique_ptr<BoundHandles> open_input(const std::string& bytes) {
+        auto handles = std::make_unique<BoundHandles>(bytes);
+        reader_init(reader, HANDLE_STDIN);
+        return handles;
+    }
+
+    std::vector<int> read_all_lines(std::uint16_t n = 128) {
+        std::vector<int> counts;
+        std::vector<char> dest(n);
+        for (int guard = 0; guard < 100; ++guard) {
+            const int got = reader_read_line(reader, dest.data(), n);
+            counts.push_back(got);
+            if (got < 0) break;
+        }
+        return counts;
+    }
+};
+
+std::string numbered_bytes(std::size_t n) {
+    std::string bytes(n, 0);
+    for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>(i * 7 + i / 256);
+    return bytes;
+}
+
+TEST_F(ReaderTest, EmptyInputEndsAtOnce) {
+    auto h = open_input("");
+    char dest[8];
+    EXPECT_EQ(reader_read(reader, dest, 4), -1);
+    EXPECT_EQ(reader_read_line(reader, dest, sizeof dest), -1);
+    EXPECT_EQ(dest[0], 0);
+}
+
+// 257 whole records cross the first block; the 2 trailing bytes are delivered as
+// a short result, which callers take as the end.
+TEST_F(ReaderTest, RecordsThenShortTailThenEnd) {
+    const std::string bytes = numbered_bytes(257 * 4 + 2);
+    auto h = open_input(bytes);
+    char dest[4];
+    for (int i = 0; i < 257; ++i) {
+        ASSERT_EQ(reader_read(reader, dest, 4), 4) << "record " << i;
+        ASSERT_EQ(reader.record_pos, i * 4);
+        ASSERT_EQ(std::string(dest, 4), bytes.substr(static_cast<std::size_t>(i) * 4, 4));
+    }
+    EXPECT_EQ(reader_read(reader, dest, 4), 2);
+    EXPECT_EQ(reader.record_pos, 257 * 4);
+    EXPECT_EQ(std::string(dest, 2), bytes.substr(257 * 4, 2));
+    EXPECT_EQ(reader_read(reader, dest, 4), -1);
+    EXPECT_EQ(reader_read(reader, dest, 4), -1);  // stays at the end
+}
+
+TEST_F(ReaderTest, SixByteRecordStraddlesTheBlockBoundary) {
+    const std::string bytes = numbered_bytes(200 * 6);
+    auto h = open_input(bytes);
+    char dest[6];
+    for (int i = 0; i < 170; ++i) ASSERT_EQ(reader_read(reader, dest, 6), 6);
+    ASSERT_EQ(reader_read(reader, dest, 6), 6);  // the 171st
+    EXPECT_EQ(reader.record_pos, 1020);
+    EXPECT_EQ(std::string(dest, 6), bytes.substr(1020, 6));
+    EXPECT_EQ(reader.buffer_pos, 1024);
+    EXPECT_EQ(reader.read_ptr, 2);
+}
+
+TEST_F(ReaderTest, SeekOutsideTheBufferRefillsUpToTheNextBoundary) {
+    const std::string bytes = numbered_bytes(4000);
+    auto h = open_input(bytes);
+    reader_seek(reader, 1000);
+    char dest[30];
+    ASSERT_EQ(reader_read(reader, dest, 4), 4);
+    EXPECT_EQ(reader.record_pos, 1000);
+    EXPECT_EQ(reader.buffer_pos, 1000);
+    EXPECT_EQ(reader.buffer_end, 24);  // the refill stopped at offset 1024
+    EXPECT_EQ(std::string(dest, 4), bytes.substr(1000, 4));
+
+    ASSERT_EQ(reader_read(reader, dest, 30), 30);  // 20 from this block, 10 from the next
+    EXPECT_EQ(std::string(dest, 30), bytes.substr(1004, 30));
+    EXPECT_EQ(reader.buffer_pos, 1024);
+    EXPECT_EQ(reader.buffer_end, 1024);
+}
+
+TEST_F(ReaderTest, SeekInsideTheBufferMovesOnlyTheReadPosition) {
+    const std::string bytes = numbered_bytes(3000);
+    auto h = open_input(bytes);
+    char dest[4];
+    ASSERT_EQ(reader_read(reader, dest, 4), 4);
+    const off_t handle_at = lseek(h->in, 0, SEEK_CUR);
+    ASSERT_EQ(handle_at, 1024);
+
+    reader_seek(reader, 0);  // the rewind between the passes, inside the first block
+    EXPECT_EQ(lseek(h->in, 0, SEEK_CUR), handle_at);
+    EXPECT_EQ(reader.read_ptr, 0);
+    EXPECT_EQ(reader.buffer_end, 1024);
+    reader_seek(reader, 1023);  // the last buffered byte
+    EXPECT_EQ(lseek(h->in, 0, SEEK_CUR), handle_at);
+    EXPECT_EQ(reader.read_ptr, 1023);
+    ASSERT_EQ(reader_read(reader, dest, 1), 1);
+    EXPECT_EQ(dest[0], bytes[1023]);
+
+    // Just past the last buffered byte: the reader starts afresh and the handle moves.
+    lseek(h->in, 0, SEEK_SET);
+    reader_seek(reader, 1024);
+    EXPECT_EQ(lseek(h->in, 0, SEEK_CUR), 1024);
+    EXPECT_EQ(reader.buffer_pos, 1024);
+    EXPECT_EQ(reader.buffer_end, 0);
+    ASSERT_EQ(reader_read(reader, dest, 4), 4);
+    EXPECT_EQ(std::string(dest, 4), bytes.substr(1024, 4));
+}
+
+TEST_F(ReaderTest, RewindAfterReadingToTheEndDeliversEverythingAgain) {
+    const std::string bytes = numbered_bytes(2500);
+    auto h = open_input(bytes);
+    std::string first;
+    std::string second;
+    char dest[6];
+    for (int got; (got = reader_read(reader, dest, 6)) > 0;) first.append(dest, static_cast<std::size_t>(got));
+    reader_seek(reader, 0);
+    for (int got; (got = reader_read(reader, dest, 6)) > 0;) second.append(dest, static_cast<std::size_t>(got));
+    EXPECT_EQ(first, bytes);
+    EXPECT_EQ(second, bytes);
+}
+
+// Offsets past 4 GiB must survive in buffer_pos, record_pos and the seek.
+TEST_F(ReaderTest, OffsetsBeyondFourGigabytes) {
+    auto h = open_input("");
+    const std::int64_t far = (std::int64_t{5} << 30) + 1000;
+    ASSERT_EQ(ftruncate(h->in, far + 2000), 0) << "sparse file";
+    ASSERT_EQ(pwrite(h->in, "ABCDEFGH", 8, far), 8);
+    reader_seek(reader, far);
+    char dest[8];
+    ASSERT_EQ(reader_read(reader, dest, 8), 8);
+    EXPECT_EQ(std::string(dest, 8), "ABCDEFGH");
+    EXPECT_EQ(reader.record_pos, far);
+    EXPECT_EQ(reader.buffer_end, 24);  // aligned to the file's 1024-byte blocks
+    reader_seek(reader, far + 1996);
+    EXPECT_EQ(reader_read(reader, dest, 8), 4);
+    EXPECT_EQ(reader.record_pos, far + 1996);
+}
+
+TEST_F(ReaderTest, LinesWithTheRoomOf128) {
+    const struct {
+        const char* name;
+        std::string input;
+        std::vector<int> counts;
+    } cases[] = {
+        {"127 characters then LF: the LF lies past the room", std::string(127, 'a') + "\n", {127, 0, -1}},
+        {"126 characters then LF", std::string(126, 'a') + "\n", {126, -1}},
+        {"CR CR LF", "AB\r\r\n", {2, -1}},
+        {"300 characters", std::string(300, 'x') + "\n", {127, 127, 46, -1}},
+        {"last line without LF", "AB\nCDE", {2, 3, -1}},
+        {"only CR and LF: an empty line", "\r\n", {0, -1}},
+        {"last line of only CR bytes", "AB\n\r\r\r", {2, -1}},
+        {"CR inside the line does not count", "A\rB\rC\n", {3, -1}},
+        {"CRs do not use up the room", std::string(127, 'a') + std::string(5, '\r') + "\n", {127, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto h = open_input(c.input);
+        EXPECT_EQ(read_all_lines(), c.counts);
+    }
+}
+
+TEST_F(ReaderTest, LineTextAndRecordPosition) {
+    auto h = open_input("AB\r\r\nsecond line\r\n\nlast");
+    char dest[128];
+    std::memset(dest, '#', sizeof dest);
+    ASSERT_EQ(reader_read_line(reader, dest, sizeof dest), 2);
+    EXPECT_STREQ(dest, "AB");
+    EXPECT_EQ(reader.record_pos, 0);
+    ASSERT_EQ(reader_read_line(reader, dest, sizeof dest), 11);
+    EXPECT_STREQ(dest, "second line");
+    EXPECT_EQ(reader.record_pos, 5);
+    ASSERT_EQ(reader_read_line(reader, dest, sizeof dest), 0);
+    EXPECT_STREQ(dest, "");
+    ASSERT_EQ(reader_read_line(reader, dest, sizeof dest), 4);
+    EXPECT_STREQ(dest, "last");
+    EXPECT_EQ(reader.record_pos, 19);
+    EXPECT_EQ(reader_read_line(reader, dest, sizeof dest), -1);
+}
+
+// A line that crosses a block boundary, with CRs on both sides of it, arrives whole
+// and the destination is never written past n bytes.
+TEST_F(ReaderTest, LineAcrossTheBlockBoundaryStaysInsideItsDestination) {
+    std::string input(1020, 'z');
+    input += "\n12\r34\r56\r\n";
+    auto h = open_input(input);
+    char dest[8 + 4];
+    std::memset(dest, '#', sizeof dest);
+    for (int piece = 0; piece < 1020 / 7; ++piece) ASSERT_EQ(reader_read_line(reader, dest, 8), 7);
+    ASSERT_EQ(reader_read_line(reader, dest, 8), 1020 % 7);
+    ASSERT_EQ(reader_read_line(reader, dest, 8), 6);
+    EXPECT_STREQ(dest, "123456");
+    EXPECT_EQ(std::string(dest + 8, 4), "####");
+    EXPECT_EQ(reader_read_line(reader, dest, 8), -1);
+}
+
+}  // namespace

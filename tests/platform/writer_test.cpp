@@ -1,0 +1,138 @@
+// The output writer: LF becomes CR LF, the buffered standard output keeps its
+// order against standard error, show_message reaches standard error only when it
+// is another file, and failed writes are reported.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/platform.h"
+#include "platform/temp_fd.h"
+
+namespace {
+
+STORED_TEXT auto msg_stored_two_lines = scramble_text("first\nsecond\n");
+
+TEST(OutputWriter, LineEnds) {
+    const struct {
+        const char* name;
+        Text text;
+        std::string written;
+    } cases[] = {
+        {"LF alone", '\n', "\r\n"},
+        {"empty text", "", ""},
+        {"the character 0 is the empty text", Text(static_cast<char>(0)), ""},
+        {"no line end", "abc", "abc"},
+        {"two lines", "one\ntwo\n", "one\r\ntwo\r\n"},
+        {"CR already there is kept", "one\r\n", "one\r\r\n"},
+        {"a CR alone", "a\rb", "a\rb"},
+        {"LFs only", "\n\n\n", "\r\n\r\n\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundHandles h;
+        EXPECT_EQ(write_text(HANDLE_STDOUT, c.text), 0);
+        EXPECT_EQ(h.output(), c.written);
+        EXPECT_EQ(h.errors(), "");
+    }
+}
+
+TEST(OutputWriter, BellAloneToStandardError) {
+    BoundHandles h;
+    EXPECT_EQ(write_text(HANDLE_STDERR, '\a'), 0);
+    EXPECT_EQ(h.errors(), "\a");
+    EXPECT_EQ(h.output(), "");
+}
+
+TEST(OutputWriter, StoredTextIsMadePlain) {
+    BoundHandles h;
+    EXPECT_EQ(write_text(HANDLE_STDOUT, msg_stored_two_lines), 0);
+    EXPECT_EQ(h.output(), "first\r\nsecond\r\n");
+}
+
+// Both streams on one file: every write to standard error lets the buffered
+// standard output out first, as unbuffered writes would have come out.
+TEST(OutputWriter, StreamsInterleaveInWritingOrder) {
+    BoundHandles h;
+    platform_bind_for_test(h.in, h.out, h.out, "", "/tmp/");
+    write_text(HANDLE_STDOUT, "log 1\n");
+    write_text(HANDLE_STDERR, '\a');
+    write_text(HANDLE_STDOUT, "log 2\n");
+    write_text(HANDLE_STDERR, "stats\n");
+    write_text(HANDLE_STDOUT, "tail");
+    platform_flush();
+    EXPECT_EQ(temp_fd_contents(h.out), "log 1\r\n\alog 2\r\nstats\r\ntail");
+}
+
+TEST(OutputWriter, LargeOutputArrivesWhole) {
+    BoundHandles h;
+    std::string expected;
+    const std::string line(99, 'w');
+    for (int i = 0; i < 2000; ++i) {  // over three times the buffer
+        write_text(HANDLE_STDOUT, Text(static_cast<const char*>((line + "\n").c_str())));
+        expected += line + "\r\n";
+    }
+    EXPECT_EQ(h.output(), expected);
+}
+
+TEST(OutputWriter, ShowMessageToBothWhenStandardOutputIsAnotherFile) {
+    BoundHandles h;
+    EXPECT_EQ(show_message("Warning\nnext\n"), 0);
+    EXPECT_EQ(h.output(), "Warning\r\nnext\r\n");
+    EXPECT_EQ(h.errors(), "Warning\r\nnext\r\n");
+}
+
+// Two descriptors on one file are one destination: the message is written once.
+TEST(OutputWriter, ShowMessageOnceWhenBothLeadToTheSameFile) {
+    BoundHandles h;
+    const int same = dup(h.out);
+    platform_bind_for_test(h.in, h.out, same, "", "/tmp/");
+    EXPECT_EQ(show_message("Warning\n"), 0);
+    platform_flush();
+    EXPECT_EQ(temp_fd_contents(h.out), "Warning\r\n");
+    close(same);
+}
+
+TEST(OutputWriter, ShowMessageLooksAtTheHandlesOnlyOnce) {
+    BoundHandles h;
+    show_message("a");
+    // Standard error now on standard output's file: the first answer still holds.
+    const int same = dup(h.out);
+    dup2(same, h.err);
+    close(same);
+    show_message("b");  // still to both, now one file
+    platform_flush();
+    EXPECT_EQ(temp_fd_contents(h.out), "abb");
+
+    platform_reset_state();  // a new run looks again
+    show_message("c");
+    platform_flush();
+    EXPECT_EQ(temp_fd_contents(h.out), "abbc");
+}
+
+TEST(OutputWriter, FailedWritesAreReported) {
+    BoundHandles h;
+    const int read_only = open("/dev/null", O_RDONLY);
+    ASSERT_GE(read_only, 0);
+    platform_bind_for_test(h.in, read_only, read_only, "", "/tmp/");
+    EXPECT_EQ(write_text(HANDLE_STDERR, "x\n"), 1);
+    // Standard output fails when its buffer goes out: here the flush that a large
+    // write needs, and the write to standard error that lets it out first.
+    const std::string big(40000, 'b');
+    EXPECT_EQ(write_text(HANDLE_STDOUT, Text(static_cast<const char*>(big.c_str()))), 0);
+    EXPECT_EQ(write_text(HANDLE_STDOUT, Text(static_cast<const char*>(big.c_str()))), 1);
+    EXPECT_EQ(write_text(HANDLE_STDOUT, "y"), 0);
+    EXPECT_EQ(write_text(HANDLE_STDERR, "z"), 1);
+    platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+    close(read_only);
+}
+
+TEST(OutputWriter, FormattedOutput) {
+    BoundHandles h;
+    text_store_prepare();  // the formatter's digit table, as at start-up
+    print_to(HANDLE_STDOUT, "n=%u\n", arg_u16(42));
+    show_formatted("id %04x\n", arg_u16(0x2A5C));
+    EXPECT_EQ(h.output(), "n=42\r\nid 2A5C\r\n");
+    EXPECT_EQ(h.errors(), "id 2A5C\r\n");
+}
+
+}  // namespace
