@@ -64,6 +64,8 @@ RunResult run_capture(const std::string& capture, const RunOptions& options) {
     platform_flush();
     result.out = read_all(out);
     result.err = read_all(err);
+    // Later tests must not write into these descriptors once they are reused.
+    platform_bind_for_test(0, 1, 2, nullptr, nullptr);
     close(in);
     close(out);
     close(err);

@@ -1,0 +1,166 @@
+// The three-word site broadcast, and the two alerts raised while words are
+// dispatched: a channel reassigned to another pair of IDs within a few records, and
+// a channel missing from the system's known-channel list.
+//
+// The alerts are written directly, in quiet mode too, so they come out ahead of the
+// line of the word that raised them.
+#include "decode/decode_internal.h"
+#include "fleetmap/fleetmap.h"
+#include "run/run.h"
+
+std::uint8_t numbers_seen[65];  // numbers_seen[n] set once a site broadcast carried n (1..64)
+std::uint32_t repeat_count;     // repeat alerts raised
+
+namespace {
+
+// ===== Texts =====
+
+STORED_TEXT auto fmt_3w_head = scramble_text("Site info: system %04x, site %u");
+STORED_TEXT auto fmt_3w_tail_308 = scramble_text(", %s, control channel %u");
+STORED_TEXT auto fmt_3w_tail_chan = scramble_text(", %s, input channel %u, control channel %u");
+
+// The band plan, by bits 7-9 of the 0x320 word.
+STORED_TEXT auto txt_3w_mode_0a = scramble_text("800 MHz international");
+STORED_TEXT auto txt_3w_mode_0b = scramble_text("800 MHz intl. splinter");
+STORED_TEXT auto txt_3w_mode_1a = scramble_text("800 MHz domestic");
+STORED_TEXT auto txt_3w_mode_1b = scramble_text("800 MHz dom. splinter");
+STORED_TEXT auto txt_3w_mode_2 = scramble_text("900 MHz");
+STORED_TEXT auto txt_3w_mode_3a = scramble_text("VHF/UHF");
+STORED_TEXT auto txt_3w_mode_3b = scramble_text("unknown band");
+
+// Site features, by bits 0-5 of the 0x320 word. Every item but the last ends with
+// ',', and the last, txt_3w_nobit4, with five filler characters: the final trim
+// drops either, so every combination ends on a clean item.
+STORED_TEXT auto txt_3w_list_head = scramble_text("Site features:");
+STORED_TEXT auto txt_3w_bit3 = scramble_text(" digital");
+STORED_TEXT auto txt_3w_bits23 = scramble_text(" +");
+STORED_TEXT auto txt_3w_bit2 = scramble_text(" analog");
+STORED_TEXT auto txt_3w_always = scramble_text(" voice,");
+STORED_TEXT auto txt_3w_bit0 = scramble_text(" active,");
+STORED_TEXT auto txt_3w_bit1 = scramble_text(" secure,");
+STORED_TEXT auto txt_3w_bit5 = scramble_text(" voice on control channel,");
+STORED_TEXT auto txt_3w_nobit4 = scramble_text(" site trunking.....");
+constexpr std::size_t NOBIT4_FILLER = 5;
+
+STORED_TEXT auto fmt_repeat_alert = scramble_text("-- Alert: channel reassigned quickly%s\n");
+STORED_TEXT auto txt_repeat_gap_note = scramble_text(" (a record without a word came between)");
+STORED_TEXT auto msg_unknown_channel = scramble_text("-- Alert: channel not in the known-channel list\n");
+
+// ===== State =====
+
+constexpr std::size_t THREE_WORD_LINE_SIZE = 100;  // 99 characters and the zero
+constexpr std::uint32_t REPEAT_WINDOW = 20;        // records within which a reuse alerts
+constexpr std::uint16_t ALERT_FREQUENCY = 400;     // Hz
+constexpr std::uint16_t ALERT_DURATION = 2;        // hundredths of a second
+
+// The last message checked for each channel key (next.cmd & 0xFF).
+struct RepeatEntry {
+    std::uint16_t next_id;
+    std::uint16_t cur_id;
+    std::uint32_t position;  // record_count when it was checked; 0: never used
+};
+RepeatEntry repeat_table[256];
+
+inline Text plain(const char* text) { return Text(text); }
+
+template <typename... Args>
+void append_format(char* line, std::size_t cap, Text format, const Args&... args) {
+    const std::size_t used = text_length(plain(line));
+    if (used + 1 >= cap) return;
+    format_into(line + used, cap - used, format, args...);
+}
+
+Text band_text(std::uint16_t id) {
+    const bool bit7 = (id & 0x0080) != 0;
+    switch ((id >> 8) & 3) {
+    case 0:
+        return bit7 ? Text(txt_3w_mode_0a) : Text(txt_3w_mode_0b);
+    case 1:
+        return bit7 ? Text(txt_3w_mode_1a) : Text(txt_3w_mode_1b);
+    case 2:
+        return txt_3w_mode_2;
+    default:
+        return bit7 ? Text(txt_3w_mode_3a) : Text(txt_3w_mode_3b);
+    }
+}
+
+// Removes a final ',', or else the five filler characters of txt_3w_nobit4.
+void trim_feature_list(char* line) {
+    std::size_t length = text_length(plain(line));
+    if (length == 0) return;
+    if (line[length - 1] == ',') {
+        line[length - 1] = 0;
+        return;
+    }
+    line[length >= NOBIT4_FILLER ? length - NOBIT4_FILLER : 0] = 0;
+}
+
+}  // namespace
+
+// cur: 0x308 or a channel (ID: system)   next: 0x320   incoming: 0x30B
+//
+//   next.id: ssssss bbb x ffffff   s site - 1, b band plan, f features
+//   incoming.id: xxxxxx cccccccccc   c control channel
+void handle_three_word() {
+    const Osw& cur = window.cur;
+    const Osw& next = window.next;
+    const Osw& incoming = window.incoming;
+    const std::uint16_t site = static_cast<std::uint16_t>((next.id >> 10) + 1);
+    numbers_seen[site] = 1;
+    if (opt_quiet != 0) return;
+
+    char line[THREE_WORD_LINE_SIZE];
+    format_into(line, sizeof line, fmt_3w_head, arg_u16(cur.id), arg_u16(site));
+    const Text band = band_text(next.id);
+    const std::uint16_t control = incoming.id & 0x3FF;
+    if (cur.cmd == 0x308) {
+        append_format(line, sizeof line, fmt_3w_tail_308, arg_text(band), arg_u16(control));
+    } else {
+        append_format(line, sizeof line, fmt_3w_tail_chan, arg_text(band), arg_u16(cur.cmd), arg_u16(control));
+    }
+    output_message(nullptr, 1, plain(line));
+
+    const std::uint16_t id = next.id;
+    text_copy(line, sizeof line, txt_3w_list_head);
+    if ((id & 0x08) != 0) text_append(line, sizeof line, txt_3w_bit3);
+    if ((id & 0x0C) == 0x0C) text_append(line, sizeof line, txt_3w_bits23);
+    if ((id & 0x04) != 0) text_append(line, sizeof line, txt_3w_bit2);
+    text_append(line, sizeof line, txt_3w_always);
+    if ((id & 0x01) != 0) text_append(line, sizeof line, txt_3w_bit0);
+    if ((id & 0x02) != 0) text_append(line, sizeof line, txt_3w_bit1);
+    if ((id & 0x20) != 0) text_append(line, sizeof line, txt_3w_bit5);
+    if ((id & 0x10) == 0) text_append(line, sizeof line, txt_3w_nobit4);
+    trim_feature_list(line);
+    output_message(nullptr, 2, plain(line));
+}
+
+void check_repeat() {
+    RepeatEntry& entry = repeat_table[window.next.cmd & 0xFF];
+    // The same pair again is the same call, however close.
+    if (entry.cur_id == window.cur.id && entry.next_id == window.next.id) return;
+    if (entry.position != 0 && static_cast<std::uint64_t>(entry.position) + REPEAT_WINDOW > record_count) {
+        ++repeat_count;
+        write_text(HANDLE_STDERR, '\a');
+        // A record without a word after the earlier message may have hidden its end.
+        print_to(HANDLE_STDOUT, fmt_repeat_alert,
+                 arg_text(entry.position < last_nonword_position ? Text(txt_repeat_gap_note) : Text()));
+    }
+    entry.next_id = window.next.id;
+    entry.cur_id = window.cur.id;
+    entry.position = record_count;
+}
+
+void check_alert() {
+    if (known_channels[0] == 0) return;
+    for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT && known_channels[i] != 0; ++i) {
+        if (known_channels[i] == window.cur.cmd) return;
+    }
+    write_text(HANDLE_STDOUT, msg_unknown_channel);
+    tone(ALERT_FREQUENCY, ALERT_DURATION);
+}
+
+void alerts_reset_state() {
+    for (std::uint8_t& seen : numbers_seen) seen = 0;
+    for (RepeatEntry& entry : repeat_table) entry = RepeatEntry{};
+    repeat_count = 0;
+}

@@ -1,0 +1,209 @@
+// Message templates: a rule row's text with its &-codes replaced by window values.
+//
+// A code is '&', a field letter (C cur.cmd, I cur.id, c next.cmd, i next.id) and
+// any run of lower-case modifier letters. The row's test value for the field says
+// how the value is shown, so a template writes only the label ("talkgroup &I").
+#include "decode/decode_internal.h"
+#include "fleetmap/fleetmap.h"
+#include "run/run.h"
+
+std::int16_t special_number = -1;  // number of the latest site number word, or -1
+std::uint16_t special_flag_seen;   // a row with SPECIAL_FLAG was expanded
+
+namespace {
+
+STORED_TEXT auto msg_bad_template_code = scramble_text("Internal error: bad code in a message template\n");
+
+// Display formats by kind; each value is written in the form its row tests for.
+STORED_TEXT auto fmt_kind_f = scramble_text("%u");
+STORED_TEXT auto fmt_kind_g = scramble_text("%u");
+STORED_TEXT auto fmt_kind_h = scramble_text("%u");
+STORED_TEXT auto fmt_kind_i = scramble_text("%03x");
+STORED_TEXT auto fmt_kind_m = scramble_text("%04x");
+STORED_TEXT auto fmt_kind_n = scramble_text("%04x");
+STORED_TEXT auto fmt_kind_q = scramble_text("%03x, radio %04x");
+STORED_TEXT auto fmt_kind_r = scramble_text("%04x");
+
+char template_buffer[TEMPLATE_BUFFER_SIZE];
+
+// The bias that SPECIAL_NUMBER rows subtract: their commands 0x360.. carry 1..64.
+constexpr std::uint16_t NUMBER_BIAS = 0x35F;
+
+// Appends c while there is room; a long expansion is cut at 99 characters.
+inline void put_char(std::size_t& pos, char c) {
+    if (pos + 1 < TEMPLATE_BUFFER_SIZE) template_buffer[pos++] = c;
+}
+
+inline void put_text(std::size_t& pos, const char* text) {
+    while (*text != 0) put_char(pos, *text++);
+}
+
+// Formats straight into the buffer; format_into cuts at the room left.
+template <typename... Args>
+void put_formatted(std::size_t& pos, Text format, const Args&... args) {
+    if (pos + 1 >= TEMPLATE_BUFFER_SIZE) return;
+    format_into(template_buffer + pos, TEMPLATE_BUFFER_SIZE - pos, format, args...);
+    while (pos + 1 < TEMPLATE_BUFFER_SIZE && template_buffer[pos] != 0) ++pos;
+}
+
+void put_group_form(std::size_t& pos, std::uint16_t value) {
+    put_formatted(pos, fmt_kind_i, arg_u16(static_cast<std::uint16_t>(fleet_subfleet_part(value) >> 4)));
+}
+
+void put_value(std::size_t& pos, std::uint16_t value, std::uint16_t kind, bool decimal) {
+    switch (kind) {
+    case KIND_F:
+        put_formatted(pos, fmt_kind_f, arg_u16(value & 0x3FF));
+        return;
+    case KIND_G:
+        put_formatted(pos, fmt_kind_g, arg_u16(value & 0x3FF));
+        return;
+    case KIND_H:
+        put_formatted(pos, fmt_kind_h, arg_u16(value & 0x3FF));
+        return;
+    case KIND_I:
+    case KIND_J:
+    case KIND_K:
+    case KIND_L:
+        put_group_form(pos, value);
+        return;
+    case KIND_M:
+        put_formatted(pos, fmt_kind_m, arg_u16(value));
+        return;
+    case KIND_N:
+    case KIND_O:
+    case KIND_P:
+        put_formatted(pos, fmt_kind_n, arg_u16(id_without_subfleet(value)));
+        return;
+    case KIND_Q:
+        // Inside a fleet block the value names both the group and the talking radio.
+        if (find_fleet_block(value) == 1) {
+            put_formatted(pos, fmt_kind_q, arg_u16(static_cast<std::uint16_t>(fleet_subfleet_part(value) >> 4)),
+                          arg_u16(id_without_subfleet(value)));
+        } else {
+            put_group_form(pos, value);
+        }
+        return;
+    case KIND_R:
+        put_formatted(pos, fmt_kind_r, arg_u16(value));
+        return;
+    default: {
+        char digits[8];  // int_to_text needs 7, hex_to_text 5
+        if (decimal) {
+            int_to_text(static_cast<std::int16_t>(value), digits);
+        } else {
+            hex_to_text(value, digits);
+        }
+        put_text(pos, digits);
+        return;
+    }
+    }
+}
+
+// The row's special code acts on every expansion, in quiet mode too, since the
+// summary reports what it records.
+void apply_special(const RuleRow& row) {
+    switch (row.special) {
+    case SPECIAL_MISMATCH:
+        fleet_mismatch_seen = 1;
+        mismatch_block = static_cast<std::int16_t>(window.cur.id >> 13);
+        break;
+    case SPECIAL_FLAG:
+        special_flag_seen = 1;
+        break;
+    case SPECIAL_NUMBER:
+        special_number = static_cast<std::int16_t>(window.cur.cmd - NUMBER_BIAS);
+        break;
+    default:
+        break;
+    }
+}
+
+[[noreturn]] void bad_template_code() {
+    show_message(msg_bad_template_code);
+    exit_program(1);
+}
+
+}  // namespace
+
+const char* expand_template(const RuleRow& row) {
+    apply_special(row);
+    if (opt_quiet != 0) return "";
+
+    const char* source = row.template_text.str();
+    std::size_t pos = 0;
+    // Once a 'd' modifier appears, every later plain number of this template is
+    // decimal, whatever its own modifiers.
+    bool decimal = false;
+    while (*source != 0) {
+        const char c = *source++;
+        if (c != '&') {
+            put_char(pos, c);
+            continue;
+        }
+        std::uint16_t value;
+        std::uint16_t kind;
+        switch (*source) {
+        case 'C':
+            value = window.cur.cmd;
+            kind = row.cmd_test;
+            break;
+        case 'I':
+            value = window.cur.id;
+            kind = row.id_test;
+            break;
+        case 'c':
+            value = window.next.cmd;
+            kind = row.next_cmd_test;
+            break;
+        case 'i':
+            value = window.next.id;
+            kind = row.next_id_test;
+            break;
+        default:  // the end of the template included
+            bad_template_code();
+        }
+        ++source;
+        while (char_is(*source, CC_LOWER)) {
+            switch (*source) {
+            case 'b':
+                value = static_cast<std::uint16_t>(value - (row.special == SPECIAL_NUMBER ? NUMBER_BIAS : row.special));
+                kind = KIND_ANY;
+                break;
+            case 'd':
+                decimal = true;
+                kind = KIND_ANY;
+                break;
+            case 'h':
+                kind = KIND_ANY;
+                break;
+            case 'n':
+                value &= 0xF;
+                kind = KIND_ANY;
+                break;
+            case 'r':
+                kind = KIND_N;
+                break;
+            case 's':
+                value = subfleet_number(value);
+                kind = KIND_ANY;
+                break;
+            case 't':
+                kind = KIND_I;
+                break;
+            default:  // consumed without effect
+                break;
+            }
+            ++source;
+        }
+        put_value(pos, value, kind, decimal);
+    }
+    template_buffer[pos] = 0;
+    return template_buffer;
+}
+
+void templates_reset_state() {
+    special_number = -1;
+    special_flag_seen = 0;
+    template_buffer[0] = 0;
+}

@@ -1,0 +1,512 @@
+// System and status words: the line of every handler row from chosen IDs, the
+// records kept for the summary and the fleet-map check (in quiet mode too), the
+// label cut, and the internal-error paths.
+#include <string>
+
+#include "decode/decode_internal.h"
+#include "decode/decode_test_util.h"
+#include "fleetmap/fleetmap.h"
+
+namespace {
+
+using decode_test::BoundFixture;
+
+class SystemWordTest : public BoundFixture {
+protected:
+    // Puts the words into the window and their raw records into the queue, as the
+    // decode loop would have by the time cur is dispatched.
+    static void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t next_cmd = 0x2F0,
+                          std::uint16_t next_id = 0, std::uint16_t status = STATUS_GROUP) {
+        window.cur = Osw{cmd, id, status, GAP_NONE, 0};
+        window.next = Osw{next_cmd, next_id, status, GAP_NONE, 0};
+        pending_queue.count = 2;
+        pending_queue.entries[0] = window.cur;
+        pending_queue.entries[1] = window.next;
+    }
+    // Standard output written since the last call (the file is shared by the cases
+    // of one test).
+    std::string fresh() {
+        const std::string text = out();
+        const std::string tail = text.substr(seen_);
+        seen_ = text.size();
+        return tail;
+    }
+    // The message text of the first new line, after the ten-character raw form and
+    // two spaces.
+    std::string message() {
+        const std::string text = fresh();
+        const std::size_t end = text.find('\n');
+        const std::string line = text.substr(0, end);
+        return line.size() > 12 ? line.substr(12) : "";
+    }
+    // One block per call; the map's blocks are defined in call order.
+    static void define_block(std::uint16_t low, std::uint16_t high, char letter) {
+        fleet_map.blocks[fleet_map.count++] = FleetBlock{low, high, static_cast<std::uint16_t>(letter), 0,
+                                                         0xFFF0, 0xFFCF, 0x0030, 4};
+    }
+    static RuleRow handler_row(std::uint16_t cmd_test, std::uint16_t next_cmd_test, std::uint16_t next_id_test,
+                               const char* label) {
+        RuleRow row{};
+        row.cmd_test = cmd_test;
+        row.next_cmd_test = next_cmd_test;
+        row.next_id_test = next_id_test;
+        row.flags = FLAG_HANDLER;
+        row.template_text = Text(label);
+        return row;
+    }
+
+    std::size_t seen_ = 0;
+};
+
+// ===== The handler rows of the tables =====
+
+TEST_F(SystemWordTest, TheTablesHandlerRowsAreTheOnesTestedHere) {
+    for (std::size_t row : {0u, 1u, 3u, 6u, 41u, 44u, 79u, 80u}) {
+        SCOPED_TRACE(row);
+        EXPECT_NE(main_rules[row].flags & FLAG_HANDLER, 0);
+    }
+    EXPECT_NE(pair_rules[4].flags & FLAG_HANDLER, 0);
+    EXPECT_NE(pair_rules[7].flags & FLAG_HANDLER, 0);
+    EXPECT_EQ(main_rules[3].next_cmd_test, 0x340);
+    EXPECT_EQ(main_rules[44].next_cmd_test, 0x341);
+    EXPECT_EQ(pair_rules[4].next_id_test, 0x0800);
+    EXPECT_EQ(pair_rules[7].next_id_test, 0x2000);
+}
+
+// ===== Status words =====
+
+TEST_F(SystemWordTest, StatusWordLinesByForm) {
+    const struct {
+        const char* name;
+        std::size_t row;
+        std::uint16_t cmd, id;
+        const char* expected;
+    } cases[] = {
+        {"form 0, every field", 0, 0x3C0, 0x2D3F,
+         "Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, interconnect timeout 25"},
+        {"form 0, count 0 and no timeout field", 0, 0x3C0, 0x2000,
+         "Site status: opcode 1, connect tone 105.88 Hz, no interconnect timeout"},
+        {"form 0, count below the cap", 0, 0x3C0, 0x20F8,
+         "Site status: opcode 1, connect tone 138.46 Hz, interconnect timeout 24"},
+        {"form 1, all clear", 1, 0x3C0, 0x4000, "Site status: opcode 2, all option bits clear"},
+        {"form 1, only bits it does not show", 1, 0x3C0, 0x500E, "Site status: opcode 2"},
+        {"form 1, every bit", 1, 0x3C0, 0x4FFF,
+         "Site status: opcode 2, option field 63, option bit 4, option bit 5, option bit 3 with bit 1 = 1, "
+         "option bit 0"},
+        {"form 1, bit 4 with bit 2 clear", 1, 0x3C0, 0x4019,
+         "Site status: opcode 2, option bit 4, option bit 2 clear, option bit 3 with bit 1 = 0, option bit 0"},
+        {"form 2", 6, 0x3BF, 0x3E45,
+         "Network status: opcode 1, connect tone 83.72 Hz, dispatch timeout 7, interconnect timeout 5"},
+        {"form 3", 6, 0x3BF, 0x4040, "Network status: opcode 2, option field 1"},
+        {"form 4, every field", 6, 0x3BF, 0x6E90,
+         "Network status: opcode 3, rotation 1, wide pulse, modulation level 4, voice on control channel "
+         "enabled and active, number 375"},
+        {"form 4, bit 7 clear", 6, 0x3BF, 0x6000,
+         "Network status: opcode 3, rotation 0, narrow pulse, modulation level 2"},
+        {"form 4, bit 7 without bit 4", 6, 0x3BF, 0x6FE0,
+         "Network status: opcode 3, rotation 1, wide pulse, modulation level 4, voice on control channel "
+         "enabled, number 380"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program_state();
+        set_words(c.cmd, c.id);
+        handle_system_word(main_rules[c.row]);
+        EXPECT_EQ(message(), c.expected);
+    }
+}
+
+TEST_F(SystemWordTest, CountIsCappedAt25) {
+    const struct {
+        std::uint16_t id;
+        const char* shown;
+    } cases[] = {{0x2019, "25"}, {0x201A, "25"}, {0x201F, "25"}, {0x2018, "24"}, {0x2001, "1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        reset_program_state();
+        set_words(0x3C0, c.id);
+        handle_system_word(main_rules[0]);
+        EXPECT_EQ(message(),
+                  std::string("Site status: opcode 1, connect tone 105.88 Hz, interconnect timeout ") + c.shown);
+    }
+}
+
+TEST_F(SystemWordTest, RepeatedStatusWordShowsOnlyTheSameText) {
+    const std::string details = "Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
+                                "interconnect timeout 25";
+    const std::string same = "Site status: opcode 1, unchanged";
+    const struct {
+        std::size_t row;
+        std::uint16_t cmd, id;
+        std::string expected;
+    } steps[] = {
+        {0, 0x3C0, 0x2D3F, details},
+        {0, 0x3C0, 0x2D3F, same},
+        // Another form between keeps the repeat: each form remembers its own word.
+        {1, 0x3C0, 0x4000, "Site status: opcode 2, all option bits clear"},
+        {0, 0x3C0, 0x2D3F, same},
+        // Another word of the same form replaces the remembered one.
+        {0, 0x3C0, 0x2000, "Site status: opcode 1, connect tone 105.88 Hz, no interconnect timeout"},
+        {0, 0x3C0, 0x2D3F, details},
+        // The network form 2 does not share the site form 0's memory.
+        {6, 0x3BF, 0x3D3F, "Network status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
+                           "interconnect timeout 25"},
+        {6, 0x3BF, 0x3D3F, "Network status: opcode 1, unchanged"},
+    };
+    int n = 0;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(n++);
+        set_words(s.cmd, s.id);
+        handle_system_word(main_rules[s.row]);
+        EXPECT_EQ(message(), s.expected);
+    }
+}
+
+TEST_F(SystemWordTest, QuietModeDoesNotRememberStatusWords) {
+    opt_quiet = 1;
+    set_words(0x3C0, 0x2D3F);
+    handle_system_word(main_rules[0]);
+    opt_quiet = 0;
+    set_words(0x3C0, 0x2D3F);
+    handle_system_word(main_rules[0]);
+    EXPECT_EQ(message(), "Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
+                         "interconnect timeout 25");
+}
+
+// ===== Size codes =====
+
+TEST_F(SystemWordTest, SizeCodeLines) {
+    const struct {
+        const char* name;
+        std::size_t row;
+        std::uint16_t next_cmd, id;
+        char block_letter;  // 0: no block
+        const char* expected;
+    } cases[] = {
+        {"340 outside, all", 3, 0x340, 0x2A57, 0, "Multiselect patch: patch tag 1234, talkgroup 2A5"},
+        {"340 outside, one", 3, 0x340, 0x2A51, 0, "Patch: patch tag 1234, talkgroup 2A5"},
+        {"340 in an A block", 3, 0x340, 0x2A51, 'A', "Patch: patch tag 1234, talkgroup 2A5, size code A"},
+        {"341 in a B block, all", 44, 0x341, 0x2A57, 'B',
+         "Multiselect patch: patch tag 1234, talkgroup 2A5, size code B"},
+        {"350 is the last letter", 44, 0x350, 0x2A51, 'Q', "Patch: patch tag 1234, talkgroup 2A5, size code Q"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program_state();
+        if (c.block_letter != 0) define_block(0x2000, 0x3FFF, c.block_letter);
+        set_words(0x308, c.id, c.next_cmd, 0x1234);
+        handle_system_word(main_rules[c.row]);
+        EXPECT_EQ(message(), c.expected);
+        EXPECT_EQ(fleet_mismatch_seen, 0);
+    }
+}
+
+TEST_F(SystemWordTest, SizeCodeVerdictIsTheSameInQuietAndNormalRuns) {
+    const struct {
+        const char* name;
+        std::size_t row;
+        std::uint16_t next_cmd, id;
+        char block_letter;  // 0: no block
+        bool mismatch;
+    } cases[] = {
+        {"340 outside any block", 3, 0x340, 0x2A51, 0, false},
+        {"340 in a block of letter A", 3, 0x340, 0x2A51, 'A', false},
+        {"340 in a block of another letter", 3, 0x340, 0x2A51, 'C', true},
+        {"341 outside any block", 44, 0x341, 0x2A51, 0, true},
+        {"341 in a block of letter B", 44, 0x341, 0x2A51, 'B', false},
+        {"341 in a block of letter A", 44, 0x341, 0x2A51, 'A', true},
+        {"34F in a block of letter P", 44, 0x34F, 0xE001, 'P', false},
+    };
+    for (int quiet : {0, 1}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (quiet ? " (quiet)" : ""));
+            reset_program_state();
+            opt_quiet = static_cast<std::uint16_t>(quiet);
+            if (c.block_letter != 0) define_block(c.id & 0xE000, (c.id & 0xE000) | 0x1FFF, c.block_letter);
+            set_words(0x308, c.id, c.next_cmd, 0x1234);
+            handle_system_word(main_rules[c.row]);
+            EXPECT_EQ(fleet_mismatch_seen, c.mismatch ? 1 : 0);
+            if (quiet) {
+                // Nothing printed, so the note still waits with its block number.
+                EXPECT_EQ(mismatch_block, c.mismatch ? static_cast<std::int16_t>(c.id >> 13) : -1);
+                EXPECT_EQ(fresh(), "");
+                EXPECT_EQ(pending_queue.count, 2);
+            } else {
+                const std::string text = fresh();
+                const bool note = text.rfind("-- Note", 0) == 0;
+                EXPECT_EQ(note, c.mismatch) << text;
+            }
+        }
+    }
+}
+
+TEST_F(SystemWordTest, SizeMismatchNamesTheBlockOfTheId) {
+    define_block(0x6000, 0x7FFF, 'A');
+    set_words(0x308, 0x6A51, 0x343, 0x1234);
+    opt_quiet = 1;
+    handle_system_word(main_rules[44]);
+    EXPECT_EQ(mismatch_block, 3);
+}
+
+// ===== Pairs =====
+
+TEST_F(SystemWordTest, DateAndTimePairKeepsItsLabel) {
+    // day 15, month 11, year offset 5; 20:20 with day of week 3 in the top bits.
+    set_words(0x308, 0x0B6F, 0x322, 0x7414);
+    handle_system_word(main_rules[41]);
+    const std::string text = message();
+    const std::string detail = "; day 15, month 11, year 2000+5, time 20:20";
+    ASSERT_GT(text.size(), detail.size());
+    EXPECT_EQ(text.substr(text.size() - detail.size()), detail);
+    EXPECT_EQ(text.find(';'), text.size() - detail.size());
+}
+
+TEST_F(SystemWordTest, LabelIsCutTwoCharactersAfterTheFirstSemicolon) {
+    const struct {
+        const char* name;
+        const char* label;
+        const char* expected;
+    } cases[] = {
+        {"label without a semicolon", "Date", "Date; day 1, month 2, year 2000+127, time 00:05"},
+        {"text after the semicolon goes", "Date; ignored part", "Date; day 1, month 2, year 2000+127, time 00:05"},
+        {"empty template", "", "; day 1, month 2, year 2000+127, time 00:05"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program_state();
+        set_words(0x308, 0xFE41, 0x322, 0x0005);
+        handle_system_word(handler_row(KIND_308, 0x322, 0, c.label));
+        EXPECT_EQ(message(), c.expected);
+    }
+}
+
+TEST_F(SystemWordTest, OverlongLabelIsCutAtTheLineBuffer) {
+    const std::string label(400, 'x');
+    set_words(0x308, 0x0B6F, 0x322, 0x1414);
+    handle_system_word(handler_row(KIND_308, 0x322, 0, label.c_str()));
+    const std::string text = fresh();
+    const std::string first = text.substr(0, text.find('\n'));
+    // Only what fits the line survives; no semicolon, no detail.
+    EXPECT_EQ(first.find(';'), std::string::npos);
+    EXPECT_LT(first.size(), 256u);
+    EXPECT_EQ(first.rfind("308 G 0B6F  xxxx", 0), 0u);
+    EXPECT_EQ(text.substr(first.size()), "\n322 G 1414\n");
+}
+
+TEST_F(SystemWordTest, Pair0800IsATimeBelow0C00AndADateFromThere) {
+    const struct {
+        const char* name;
+        std::uint16_t id, next_id;
+        const char* expected;
+    } cases[] = {
+        {"0BFF: time", 0x1729, 0x0BFF, "Possibly a time: hours 23, minutes 41, seconds 63"},
+        {"0800: time, top bits dropped", 0xE0C0, 0x0800, "Possibly a time: hours 0, minutes 0, seconds 0"},
+        {"0C00: date", 0x5905, 0x0C00, "Likely a date: day-like field 0, month 5, year 2089"},
+        {"year from 1900 at 5A00", 0x5A05, 0x0C31, "Likely a date: day-like field 49, month 5, year 1990"},
+        {"last year", 0xFF0C, 0x0FFF, "Likely a date: day-like field 49, month 12, year 2155"},
+        {"first year", 0x0001, 0x0C0E, "Likely a date: day-like field 0, month 1, year 2000"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program_state();
+        set_words(0x308, c.id, 0x30B, c.next_id);
+        handle_system_word(pair_rules[4]);
+        EXPECT_EQ(message(), c.expected);
+    }
+}
+
+TEST_F(SystemWordTest, Pair2000LineIsExpandedAsATemplate) {
+    const struct {
+        const char* name;
+        std::uint16_t next_id, status;
+        const char* expected;
+    } cases[] = {
+        {"group: first character, group form", 0x2001, STATUS_GROUP,
+         "Extended 2001; talkgroup (function code A) 2A5"},
+        {"individual: last character, member form", 0x2018, STATUS_INDIVIDUAL,
+         "Extended 2018; radio (function code X) 2A5C"},
+        {"0x2009", 0x2009, STATUS_GROUP, "Extended 2009; talkgroup (function code I) 2A5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program_state();
+        set_words(0x308, 0x2A5C, 0x30B, c.next_id, c.status);
+        // The label's own field codes are expanded along with the detail.
+        handle_system_word(handler_row(KIND_308, 0x30B, 0x2000, "Extended &i"));
+        EXPECT_EQ(message(), c.expected);
+    }
+}
+
+TEST_F(SystemWordTest, Pair2000WithTheTablesRowUsesTheFleetMapForms) {
+    define_block(0x2000, 0x3FFF, 'A');
+    set_words(0x308, 0x2A5C, 0x30B, 0x2002, STATUS_INDIVIDUAL);
+    handle_system_word(pair_rules[7]);
+    const std::string text = message();
+    const std::string detail = "; radio (function code B) 2A4C";  // subfleet bits 4-5 cleared
+    ASSERT_GT(text.size(), detail.size());
+    EXPECT_EQ(text.substr(text.size() - detail.size()), detail);
+}
+
+TEST_F(SystemWordTest, Pair2000CharactersAreDistinct) {
+    std::string seen;
+    for (std::uint16_t next_id = 0x2001; next_id <= 0x2018; ++next_id) {
+        reset_program_state();
+        set_words(0x308, 0x2A5C, 0x30B, next_id);
+        handle_system_word(handler_row(KIND_308, 0x30B, 0x2000, "F"));
+        const std::string text = message();
+        const std::size_t at = text.find("code ");
+        ASSERT_NE(at, std::string::npos) << text;
+        const char code = text[at + 5];
+        EXPECT_EQ(seen.find(code), std::string::npos) << next_id;
+        seen.push_back(code);
+    }
+    EXPECT_EQ(seen.size(), 24u);
+}
+
+// ===== Identifying text =====
+
+TEST_F(SystemWordTest, IdentifyingTextFillsItsSlot) {
+    EXPECT_EQ(std::string(ident_text), "        ");
+    set_words(0x365, 0xC142, 0x2F0, 0, STATUS_INDIVIDUAL);
+    handle_system_word(main_rules[79]);
+    EXPECT_EQ(message(), "Site identifier text: number 134, characters \"~~~~~~!0\"");
+    EXPECT_EQ(std::string(ident_text), "      !0");
+
+    // Slot 0 of another word; the slot line shows only the current word's slot.
+    set_words(0x360, 0x3FFF, 0x2F0, 0, STATUS_INDIVIDUAL);
+    handle_system_word(main_rules[79]);
+    EXPECT_EQ(message(), "Site identifier text: number 193, characters \"__~~~~~~\"");
+    EXPECT_EQ(std::string(ident_text), "__    !0");
+}
+
+TEST_F(SystemWordTest, IdentifyingTextIsKeptInQuietMode) {
+    opt_quiet = 1;
+    set_words(0x39F, 0x4000, 0x2F0, 0, STATUS_INDIVIDUAL);
+    handle_system_word(main_rules[79]);
+    EXPECT_EQ(fresh(), "");
+    EXPECT_EQ(std::string(ident_text), "        ");
+    set_words(0x39F, 0x4104, 0x2F0, 0, STATUS_INDIVIDUAL);
+    handle_system_word(main_rules[79]);
+    EXPECT_EQ(std::string(ident_text), "  !!    ");
+}
+
+TEST_F(SystemWordTest, InitIdentTextStartsFromEightSpaces) {
+    ident_text[0] = 'X';
+    init_ident_text();
+    EXPECT_EQ(std::string(ident_text), "        ");
+}
+
+// ===== The 0x3A0 word =====
+
+TEST_F(SystemWordTest, Word3A0Lines) {
+    const struct {
+        const char* name;
+        std::uint16_t id;
+        const char* expected;
+    } cases[] = {
+        {"number, name 1, nibble entry 12", 0x0C05, "Equipment status: number 6, codes 00-1E malfunction"},
+        {"no number, no name, nibble 13 shows nothing", 0x0D1F, "Equipment status: code 1F"},
+        {"receiver, enabled", 0x0A35, "Equipment status: number 6, receiver enabled"},
+        {"receiver numbering restarts at 4C", 0x0B4C, "Equipment status: number 13, receiver disabled"},
+        {"last receiver", 0x0A54, "Equipment status: number 21, receiver enabled"},
+        {"last 30-4B number", 0x0A4B, "Equipment status: number 28, receiver enabled"},
+        {"transmitter with an unnamed condition", 0x0260, "Equipment status: number 1, transmitter condition 2"},
+        {"last transmitter", 0x097B, "Equipment status: number 28, transmitter condition 9"},
+        {"no number after 7B", 0x0D7C, "Equipment status: codes 7C-7E/8A"},
+        {"8A shares a name with 7C-7E", 0x0D8A, "Equipment status: codes 7C-7E/8A"},
+        {"8B has no name", 0x0D8B, "Equipment status: code 8B"},
+        {"last named code", 0x0EFE, "Equipment status: codes F0-FE condition E"},
+        {"FF has no name", 0x0FFF, "Equipment status: code FF condition F"},
+        {"unnamed code, named nibble", 0x0426, "Equipment status: code 26 condition 4"},
+        {"single-code name", 0x055B, "Equipment status: code 5B condition 5"},
+        {"number 31 at 1E", 0x0D1E, "Equipment status: number 31, codes 00-1E"},
+        {"top bits below E000 are not shown", 0xDA35, "Equipment status: number 6, receiver enabled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program_state();
+        set_words(0x3A0, c.id);
+        handle_system_word(main_rules[80]);
+        EXPECT_EQ(message(), c.expected);
+        EXPECT_EQ(status_ef_seen, 0);
+    }
+}
+
+TEST_F(SystemWordTest, Word3A0FromE000IsStationIdentification) {
+    set_words(0x3A0, 0xE123);
+    handle_system_word(main_rules[80]);
+    EXPECT_EQ(message(), "CW identification ends: channel 291");
+    EXPECT_EQ(status_ef_seen, 1);
+
+    reset_program_state();
+    set_words(0x3A0, 0xFFFF);
+    handle_system_word(main_rules[80]);
+    EXPECT_EQ(message(), "CW identification starts: channel 1023");
+    EXPECT_EQ(status_ef_seen, 1);
+}
+
+TEST_F(SystemWordTest, Word3A0FlagIsSetInQuietModeWithoutOutput) {
+    opt_quiet = 1;
+    set_words(0x3A0, 0xDFFF);
+    handle_system_word(main_rules[80]);
+    EXPECT_EQ(status_ef_seen, 0);
+    set_words(0x3A0, 0xE123);
+    handle_system_word(main_rules[80]);
+    EXPECT_EQ(status_ef_seen, 1);
+    EXPECT_EQ(fresh(), "");
+}
+
+// ===== Internal errors =====
+
+TEST_F(SystemWordTest, UnservedRowIsFatalAfterItsLine) {
+    const struct {
+        const char* name;
+        RuleRow row;
+        const char* expected;
+    } cases[] = {
+        {"another command", handler_row(0x3B0, 0, 0, ""), "Internal error: no handler case for this command"},
+        {"another 30B pair", handler_row(KIND_308, 0x30B, 0x2400, ""),
+         "Internal error: no handler case for this 30B pair"},
+        {"another 308 pair", handler_row(KIND_308, 0x31D, 0, ""), "Internal error: no handler case for this 308 pair"},
+        {"status word outside the forms", handler_row(0x3C0, 0, 0, ""),
+         "Internal error: no handler case for this command"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_program_state();
+        set_words(c.row.cmd_test == KIND_308 ? 0x308 : c.row.cmd_test, 0x0000, c.row.next_cmd_test, 0x2400);
+        int code = -1;
+        try {
+            handle_system_word(c.row);
+        } catch (const ProgramExit& exit) {
+            code = exit.code;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_EQ(message(), c.expected);
+    }
+}
+
+TEST_F(SystemWordTest, UnservedRowIsIgnoredInQuietMode) {
+    opt_quiet = 1;
+    set_words(0x3B0, 0x1234);
+    EXPECT_NO_THROW(handle_system_word(handler_row(0x3B0, 0, 0, "")));
+    EXPECT_EQ(fresh(), "");
+}
+
+// ===== Through the decode pass =====
+
+TEST(SystemWordRun, StatusWordsAndIdentifierTextInAWholeRun) {
+    std::string capture;
+    for (int i = 0; i < 2; ++i) capture += word4(0x3C0, 0x2D3F, true);
+    capture += word4(0x365, 0xC142, false);
+    const RunResult run = run_capture(capture);
+    ASSERT_EQ(run.code, 0) << run.out;
+    decode_test::expect_lines(decode_test::log_lines(run),
+                              {"3C0 G 2D3F  Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout "
+                               "6, interconnect timeout 25",
+                               "3C0 G 2D3F  Site status: opcode 1, unchanged",
+                               "365 I C142  Site identifier text: number 134, characters \"~~~~~~!0\""});
+    EXPECT_NE(run.out.find("!0"), run.out.rfind("!0")) << "the summary shows the identifier text too";
+}
+
+}  // namespace
