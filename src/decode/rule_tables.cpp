@@ -271,7 +271,7 @@ constexpr RuleRow pair_rules[PAIR_RULE_COUNT + 1] = {
     {KIND_308, 0x30B, 0,      0x0800, 0,     0,      0,      0x0FFF, 0,      0,      0x08F8, Text()},  //  4 time or date, by handler
     {KIND_308, 0x30B, 'd',    0x2000, 0,     0,      0,      0,      0,      0,      0x00FD, P05},     //  5 Extended function 2000: ID &I
     {KIND_308, 0x30B, 'd',    0x2008, 0,     0,      0,      0,      0,      0,      0x00FD, P06},     //  6 Extended function 2008: ID &I
-    {KIND_308, 0x30B, 'd',    0x2000, 0,     0,      0,      0x2018, 0,      0,      0x08FD, P07},     //  7 Extended function &i; ... (label of the handler's line)
+    {KIND_308, 0x30B, 'd',    0x2000, 0,     0,      0,      0x2018, 0,      0,      0x08FD, P07},     //  7 Extended function; ... (label of the handler's line)
     {KIND_308, 0x30B, 'n',    0x2020, 0,     0,      0,      0,      0,      0,      0x00F8, P08},     //  8 Extended function 2020: radio &I
     {KIND_308, 0x30B, 'i',    0x2020, 0,     0,      0,      0,      0,      0,      0x00FB, P09},     //  9 Extended function 2020: talkgroup &I
     {KIND_308, 0x30B, 'i',    0x2021, 0,     0,      0,      0,      0x8000, 0,      0x00FB, P10},     // 10 Cancel: talkgroup &I, options 0

@@ -68,6 +68,30 @@ TEST(FieldMatches, KindLRejectsAnIdInsideABlock) {
     fleet_map.count = 0;
 }
 
+TEST(IsChannel, RangesFollowTheKindMask) {
+    const struct {
+        std::uint16_t mask, value;
+        bool expected;
+    } cases[] = {
+        {SYSKIND_ALL, 0x000, true},  {SYSKIND_ALL, 0x2F7, true},  {SYSKIND_ALL, 0x2F8, false},
+        {SYSKIND_ALL, 0x32E, false}, {SYSKIND_ALL, 0x32F, true},  {SYSKIND_ALL, 0x33F, true},
+        {SYSKIND_ALL, 0x340, false}, {SYSKIND_ALL, 0x3BD, false}, {SYSKIND_ALL, 0x3BE, true},
+        {SYSKIND_ALL, 0x3BF, false}, {SYSKIND_ALL, 0x3C0, false}, {SYSKIND_ALL, 0x3C1, true},
+        {SYSKIND_ALL, 0x3FE, true},  {SYSKIND_ALL, 0x3FF, false},
+        // Kind 3 alone (or nothing left) has the narrower plan.
+        {SYSKIND_3, 0x1DE, true},    {SYSKIND_3, 0x1DF, false},   {SYSKIND_3, 0x3BE, false},
+        {SYSKIND_3, 0x32F, false},   {0, 0x1DE, true},            {0, 0x1DF, false},
+        // Any other kind still possible keeps the wide plan.
+        {SYSKIND_3 | SYSKIND_0, 0x1DF, true}, {SYSKIND_3 | SYSKIND_4, 0x3BE, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mask " << c.mask << ", value " << c.value);
+        system_kind_mask = c.mask;
+        EXPECT_EQ(is_channel(c.value), c.expected);
+    }
+    system_kind_mask = SYSKIND_ALL;
+}
+
 class FindRuleTest : public BoundFixture {
 protected:
     static void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t status, std::uint16_t next_cmd,
