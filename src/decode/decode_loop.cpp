@@ -125,7 +125,6 @@ void decode_pass() {
     // the pre-scan began gives the same word in both passes for a line that lacks
     // a field.
     window.incoming = Osw{};
-    window.incoming.cmd = CMD_GAP;
 
     do {
         if (read_record_decode(capture_reader, window.incoming) != 0) {

@@ -20,6 +20,11 @@ STORED_TEXT auto msg_fleet_file_missing = scramble_text("No fleet-map file: %s\n
 
 constexpr int OPEN_READ_ONLY = 0;
 
+// The path is shown whole: print_to's buffer would cut a deep directory and the line
+// end with it, and the next header line would run on.
+constexpr std::size_t MISSING_LINE_SIZE = PATH_BUFFER_SIZE + 64;
+char missing_line[MISSING_LINE_SIZE];
+
 // A found line narrows the kinds: kinds 0 and 2 carry a fleet map, kinds 1, 3 and 4 do not.
 constexpr std::uint16_t KINDS_WITHOUT_MAP = static_cast<std::uint16_t>(~(SYSKIND_0 | SYSKIND_2));
 constexpr std::uint16_t KINDS_WITH_MAP = static_cast<std::uint16_t>(~(SYSKIND_1 | SYSKIND_3 | SYSKIND_4));
@@ -46,7 +51,9 @@ int load_fleet_map() {
     text_append(path, sizeof path, fleet_map_file_name);
     std::uint16_t handle = 0;
     if (dos_open(static_cast<const char*>(path), OPEN_READ_ONLY, &handle) != 0) {
-        print_to(HANDLE_STDOUT, msg_fleet_file_missing, arg_text(static_cast<const char*>(path)));
+        format_into(missing_line, sizeof missing_line, msg_fleet_file_missing,
+                    arg_text(static_cast<const char*>(path)));
+        write_text(HANDLE_STDOUT, static_cast<const char*>(missing_line));
         return 1;
     }
     char* rest = nullptr;

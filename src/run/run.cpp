@@ -31,6 +31,11 @@ STORED_TEXT auto msg_header_end = scramble_text("\n\n");
 
 const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, msg_kind_name_3, msg_kind_name_4};
 
+// The definition is shown whole, and it may be as long as a fleet-map line: print_to's
+// buffer would cut it and with it the system ID and the line end after it.
+constexpr std::size_t LOADED_LINE_SIZE = FLEET_LINE_SIZE + 64;
+char loaded_line[LOADED_LINE_SIZE];
+
 void print_kinds() {
     write_text(HANDLE_STDOUT, msg_kind_heading);
     if (saw_320_30b != 0) write_text(HANDLE_STDOUT, msg_320_30b_note);
@@ -75,8 +80,9 @@ int run_program() {
     if (system_id_conflict != 0) show_message(msg_system_id_conflict);
     if (system_id != 0) {
         if (load_fleet_map() == 0) {
-            print_to(HANDLE_STDOUT, fmt_fleet_map_loaded, arg_text(static_cast<const char*>(fleet_line)),
-                     arg_u16(system_id));
+            format_into(loaded_line, sizeof loaded_line, fmt_fleet_map_loaded,
+                        arg_text(static_cast<const char*>(fleet_line)), arg_u16(system_id));
+            write_text(HANDLE_STDOUT, static_cast<const char*>(loaded_line));
         } else {
             print_to(HANDLE_STDOUT, fmt_no_fleet_map, arg_u16(system_id));
         }

@@ -311,4 +311,13 @@ TEST(DecodeLoop, TextLineWithoutAnIdReadsTheSameInBothPasses) {
     expect_lines(log_lines(r), {"3B0 G 0000  *", "3B0 I 1234  *"});
 }
 
+TEST(DecodeLoop, TextLineWithoutACommandReadsTheSameInBothPasses) {
+    // The first line lacks its command token: both passes read command 000 from the
+    // cleared slot, not a gap.
+    const RunResult r = run("G 2A5C XX\nI 3B0 1234\n", "-T");
+    const auto lines = log_lines(r);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, 10), "000 G 2A5C");
+}
+
 }  // namespace

@@ -235,6 +235,18 @@ TEST_F(FleetFile, MissingFileIsReportedWithItsPath) {
     EXPECT_EQ(system_kind_mask, SYSKIND_ALL);
 }
 
+// Guards against a path longer than print_to's buffer losing its end and the line
+// end, so that the next header line ran on.
+TEST_F(FleetFile, LongMissingPathIsReportedWhole) {
+    const std::string made = directory;
+    const std::string deep = made + std::string(300, 'd') + "/";
+    directory = deep;
+    const Loaded loaded = load(0x2A5C);
+    directory = made;
+    EXPECT_EQ(loaded.result, 1);
+    EXPECT_EQ(loaded.out, "No fleet-map file: " + deep + "fleetmap.txt\r\n");
+}
+
 // Guards against a hand-written file breaking the lookup: long lines, CR, NUL
 // and high bytes, overlong IDs, too many and too large channel numbers.
 TEST_F(FleetFile, HostileFileIsReadSafely) {
