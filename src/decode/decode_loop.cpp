@@ -77,8 +77,10 @@ void dispatch_word() {
     Osw& cur = window.cur;
     if (cur.cmd >= CMD_GAP) return;  // a gap, or a word already reported
 
-    if ((cur.cmd == CMD_FIRST_OF_PAIR || is_channel(cur.cmd)) && window.next.cmd == CMD_THREE_MIDDLE &&
-        window.incoming.cmd == CMD_PAIR_SECOND && (system_kind_mask & THREE_WORD_KINDS) != 0) {
+    // The window tests go first: they settle almost every word without the call
+    // of is_channel, which has no effect of its own.
+    if (window.next.cmd == CMD_THREE_MIDDLE && window.incoming.cmd == CMD_PAIR_SECOND &&
+        (system_kind_mask & THREE_WORD_KINDS) != 0 && (cur.cmd == CMD_FIRST_OF_PAIR || is_channel(cur.cmd))) {
         handle_three_word();
         window.incoming.cmd = CMD_TAKEN;
         window.next.cmd = CMD_TAKEN;

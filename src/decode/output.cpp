@@ -8,6 +8,7 @@
 // Line layout: a raw form of exactly ten characters, "CCC S IIII" (command, G or I,
 // ID), then for a message two spaces and its text. Every other line starts "-- ".
 #include <cassert>
+#include <iterator>
 
 #include "decode/decode_internal.h"
 #include "fleetmap/fleetmap.h"
@@ -38,11 +39,24 @@ constexpr std::size_t RAW_FORM_LENGTH = 10;
 constexpr std::size_t RAW_COLLECTOR_SIZE = 256;
 constexpr int RAW_REPEAT_TIMES = 10;
 
+// Every line of the log is formatted into line_buffer and written from it. A Text
+// goes to a routine by value, through memory, and one built afresh for each line
+// is stored field by field just before it is copied whole: the processor cannot
+// forward such stores to the copy and waits for them. So the formats and the line
+// buffer are passed as Texts built once, and the format arguments are built in
+// place in their list rather than copied into it.
+char line_buffer[PRINT_BUFFER_SIZE];
+constinit const Text line_text = Text(static_cast<const char*>(line_buffer));
+constinit const Text message_line_format = fmt_message_line;
+constinit const Text second_line_format = fmt_second_line;
+constinit const Text idle_line_format = fmt_idle_line;
+
 inline char status_letter(const Osw& word) { return word.status != 0 ? 'G' : 'I'; }
 
-// The raw form of the head entry, then the line's own tail.
-void format_head_line(char* line, std::size_t cap, Text format, const Osw& head) {
-    format_into(line, cap, format, arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id));
+// The raw form of the head entry, then the line's own tail, into line_buffer.
+void format_head_line(const Text& format, const Osw& head) {
+    const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id)};
+    format_text(line_buffer, sizeof line_buffer, format, args, std::size(args));
 }
 
 void append_to(char* collector, std::size_t& used, const char* text, std::size_t n) {
@@ -95,9 +109,8 @@ void flush_markers() {
     while (pending_queue.count > 0) {
         const Osw& head = pending_queue.entries[0];
         if (head.cmd == CMD_IDLE) {
-            char line[PRINT_BUFFER_SIZE];
-            format_head_line(line, sizeof line, fmt_idle_line, head);
-            write_text(HANDLE_STDOUT, static_cast<const char*>(line));
+            format_head_line(idle_line_format, head);
+            write_text(HANDLE_STDOUT, line_text);
         } else if (head.cmd == CMD_GAP) {
             if (head.status == STATUS_END) {
                 // the end of the input has no line
@@ -134,17 +147,17 @@ void output_message(const RuleRow* row, int words, Text text) {
     // Checked before the line is formatted, so that no stale entry is ever printed.
     if (pending_queue.count <= 0) queue_empty();
     const Osw& head = pending_queue.entries[0];
-    char line[PRINT_BUFFER_SIZE];
-    const std::size_t used = format_into(line, sizeof line, fmt_message_line, arg_u16(head.cmd),
-                                         arg_char(status_letter(head)), arg_u16(head.id), arg_text(text));
-    keep_line_end(line, sizeof line, used);
-    write_text(HANDLE_STDOUT, static_cast<const char*>(line));
+    const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id),
+                           arg_text(text.str())};
+    const std::size_t used = format_text(line_buffer, sizeof line_buffer, message_line_format, args, std::size(args));
+    keep_line_end(line_buffer, sizeof line_buffer, used);
+    write_text(HANDLE_STDOUT, line_text);
 
     char raw_collector[RAW_COLLECTOR_SIZE];
     std::size_t raw_used = 0;
     raw_collector[0] = 0;
     if (opt_raw_repeat != 0) {
-        append_to(raw_collector, raw_used, line, RAW_FORM_LENGTH);
+        append_to(raw_collector, raw_used, line_buffer, RAW_FORM_LENGTH);
         append_to(raw_collector, raw_used, "\n", 1);
     }
     pop_word();
@@ -152,9 +165,9 @@ void output_message(const RuleRow* row, int words, Text text) {
     if (words == 2) {
         flush_markers();
         if (pending_queue.count <= 0) queue_empty();
-        format_head_line(line, sizeof line, fmt_second_line, pending_queue.entries[0]);
-        write_text(HANDLE_STDOUT, static_cast<const char*>(line));
-        if (opt_raw_repeat != 0) append_to(raw_collector, raw_used, line, PRINT_BUFFER_SIZE);
+        format_head_line(second_line_format, pending_queue.entries[0]);
+        write_text(HANDLE_STDOUT, line_text);
+        if (opt_raw_repeat != 0) append_to(raw_collector, raw_used, line_buffer, PRINT_BUFFER_SIZE);
         pop_word();
     }
 

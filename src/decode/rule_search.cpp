@@ -51,9 +51,9 @@ inline bool nibble_passes(const RuleRow& row, const Osw& cur, const Osw& next) {
     return part == (test & 0xF);
 }
 
-}  // namespace
-
-bool field_matches(std::uint16_t value, std::uint16_t test, std::uint16_t high) {
+// The test of one field; find_rule runs it up to four times for each of the rows it
+// examines, so it is kept inline there.
+inline bool test_field(std::uint16_t value, std::uint16_t test, std::uint16_t high) {
     switch (test) {
     case KIND_ANY:
     case KIND_D:
@@ -88,6 +88,12 @@ bool field_matches(std::uint16_t value, std::uint16_t test, std::uint16_t high) 
     }
 }
 
+}  // namespace
+
+bool field_matches(std::uint16_t value, std::uint16_t test, std::uint16_t high) {
+    return test_field(value, test, high);
+}
+
 const RuleRow* find_rule() {
     ++osw_search_count;
     const Osw& cur = window.cur;
@@ -95,18 +101,23 @@ const RuleRow* find_rule() {
     // Only the exact pair 0x308, 0x30B has a table of its own; 0x321 before 0x30B
     // is searched in the main table like any other word.
     const RuleRow* row = (cur.cmd == 0x308 && next.cmd == 0x30B) ? pair_rules : main_rules;
+    // Rows are counted in a local and added once: a global counter bumped for each
+    // row would chain every row's test behind a store to memory.
+    std::uint64_t examined = 0;
     for (; row->cmd_test != 0; ++row) {
-        ++table_lookup_count;
+        ++examined;
         // Command tests first: most rows fail on cur.cmd alone.
-        if (!field_matches(cur.cmd, row->cmd_test, row->cmd_high)) continue;
-        if (!field_matches(next.cmd, row->next_cmd_test, row->next_cmd_high)) continue;
-        if (!field_matches(cur.id, row->id_test, row->id_high)) continue;
-        if (!field_matches(next.id, row->next_id_test, row->next_id_high)) continue;
+        if (!test_field(cur.cmd, row->cmd_test, row->cmd_high)) continue;
+        if (!test_field(next.cmd, row->next_cmd_test, row->next_cmd_high)) continue;
+        if (!test_field(cur.id, row->id_test, row->id_high)) continue;
+        if (!test_field(next.id, row->next_id_test, row->next_id_high)) continue;
         if ((row_kind_mask(*row) & system_kind_mask) == 0) continue;
         if (!nibble_passes(*row, cur, next)) continue;
         if (!status_passes(*row, cur, next)) continue;
+        table_lookup_count += examined;
         return row;
     }
+    table_lookup_count += examined;
     return nullptr;
 }
 

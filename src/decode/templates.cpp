@@ -3,6 +3,8 @@
 // A code is '&', a field letter (C cur.cmd, I cur.id, c next.cmd, i next.id) and
 // any run of lower-case modifier letters. The row's test value for the field says
 // how the value is shown, so a template writes only the label ("talkgroup &I").
+#include <iterator>
+
 #include "decode/decode_internal.h"
 #include "fleetmap/fleetmap.h"
 #include "run/run.h"
@@ -24,6 +26,18 @@ STORED_TEXT auto fmt_kind_n = scramble_text("%04x");
 STORED_TEXT auto fmt_kind_q = scramble_text("%03x, radio %04x");
 STORED_TEXT auto fmt_kind_r = scramble_text("%04x");
 
+// The formats as Texts built once: a Text goes to a routine by value, through
+// memory, and one built afresh for each value is stored field by field just
+// before it is copied whole, which the processor cannot forward and waits for.
+constinit const Text kind_f_format = fmt_kind_f;
+constinit const Text kind_g_format = fmt_kind_g;
+constinit const Text kind_h_format = fmt_kind_h;
+constinit const Text kind_i_format = fmt_kind_i;
+constinit const Text kind_m_format = fmt_kind_m;
+constinit const Text kind_n_format = fmt_kind_n;
+constinit const Text kind_q_format = fmt_kind_q;
+constinit const Text kind_r_format = fmt_kind_r;
+
 char template_buffer[TEMPLATE_BUFFER_SIZE];
 
 // The bias that SPECIAL_NUMBER rows subtract: their commands 0x360.. carry 1..64.
@@ -38,28 +52,40 @@ inline void put_text(std::size_t& pos, const char* text) {
     while (*text != 0) put_char(pos, *text++);
 }
 
-// Formats straight into the buffer; format_into cuts at the room left.
-template <typename... Args>
-void put_formatted(std::size_t& pos, Text format, const Args&... args) {
+// Appends n characters in one piece, cut like put_char.
+inline void put_run(std::size_t& pos, const char* text, std::size_t n) {
+    const std::size_t room = TEMPLATE_BUFFER_SIZE - 1 - pos;
+    if (n > room) n = room;
+    move_bytes(text, template_buffer + pos, n);
+    pos += n;
+}
+
+// Formats straight into the buffer; format_text cuts at the room left, and the
+// count it returns says where the text ends.
+void put_formatted(std::size_t& pos, const Text& format, const FmtArg* args, std::size_t count) {
     if (pos + 1 >= TEMPLATE_BUFFER_SIZE) return;
-    format_into(template_buffer + pos, TEMPLATE_BUFFER_SIZE - pos, format, args...);
-    while (pos + 1 < TEMPLATE_BUFFER_SIZE && template_buffer[pos] != 0) ++pos;
+    pos += format_text(template_buffer + pos, TEMPLATE_BUFFER_SIZE - pos, format, args, count) - 1;
+}
+
+void put_number(std::size_t& pos, const Text& format, std::uint16_t value) {
+    const FmtArg args[] = {arg_u16(value)};
+    put_formatted(pos, format, args, std::size(args));
 }
 
 void put_group_form(std::size_t& pos, std::uint16_t value) {
-    put_formatted(pos, fmt_kind_i, arg_u16(static_cast<std::uint16_t>(fleet_subfleet_part(value) >> 4)));
+    put_number(pos, kind_i_format, static_cast<std::uint16_t>(fleet_subfleet_part(value) >> 4));
 }
 
 void put_value(std::size_t& pos, std::uint16_t value, std::uint16_t kind, bool decimal) {
     switch (kind) {
     case KIND_F:
-        put_formatted(pos, fmt_kind_f, arg_u16(value & 0x3FF));
+        put_number(pos, kind_f_format, value & 0x3FF);
         return;
     case KIND_G:
-        put_formatted(pos, fmt_kind_g, arg_u16(value & 0x3FF));
+        put_number(pos, kind_g_format, value & 0x3FF);
         return;
     case KIND_H:
-        put_formatted(pos, fmt_kind_h, arg_u16(value & 0x3FF));
+        put_number(pos, kind_h_format, value & 0x3FF);
         return;
     case KIND_I:
     case KIND_J:
@@ -68,24 +94,25 @@ void put_value(std::size_t& pos, std::uint16_t value, std::uint16_t kind, bool d
         put_group_form(pos, value);
         return;
     case KIND_M:
-        put_formatted(pos, fmt_kind_m, arg_u16(value));
+        put_number(pos, kind_m_format, value);
         return;
     case KIND_N:
     case KIND_O:
     case KIND_P:
-        put_formatted(pos, fmt_kind_n, arg_u16(id_without_subfleet(value)));
+        put_number(pos, kind_n_format, id_without_subfleet(value));
         return;
     case KIND_Q:
         // Inside a fleet block the value names both the group and the talking radio.
         if (find_fleet_block(value) == 1) {
-            put_formatted(pos, fmt_kind_q, arg_u16(static_cast<std::uint16_t>(fleet_subfleet_part(value) >> 4)),
-                          arg_u16(id_without_subfleet(value)));
+            const FmtArg args[] = {arg_u16(static_cast<std::uint16_t>(fleet_subfleet_part(value) >> 4)),
+                                   arg_u16(id_without_subfleet(value))};
+            put_formatted(pos, kind_q_format, args, std::size(args));
         } else {
             put_group_form(pos, value);
         }
         return;
     case KIND_R:
-        put_formatted(pos, fmt_kind_r, arg_u16(value));
+        put_number(pos, kind_r_format, value);
         return;
     default: {
         char digits[8];  // int_to_text needs 7, hex_to_text 5
@@ -131,16 +158,18 @@ const char* expand_template(const RuleRow& row) {
     if (opt_quiet != 0) return "";
 
     const char* source = row.template_text.str();
+    const char* const source_end = source + text_length(row.template_text);
     std::size_t pos = 0;
     // Once a 'd' modifier appears, every later plain number of this template is
     // decimal, whatever its own modifiers.
     bool decimal = false;
-    while (*source != 0) {
-        const char c = *source++;
-        if (c != '&') {
-            put_char(pos, c);
-            continue;
-        }
+    while (source < source_end) {
+        // The words up to the next code go over in one piece.
+        const char* code = find_byte(source, static_cast<std::size_t>(source_end - source), '&');
+        const char* const run_end = code != nullptr ? code : source_end;
+        put_run(pos, source, static_cast<std::size_t>(run_end - source));
+        if (code == nullptr) break;
+        source = code + 1;
         std::uint16_t value;
         std::uint16_t kind;
         switch (*source) {

@@ -7,6 +7,8 @@
 //   buffer[read_ptr .. buffer_end)  the next bytes of the file, the first of them at
 //                                   file offset buffer_pos + read_ptr
 //   buffer_pos + buffer_end         where the handle stands, the next refill's start
+#include <cstring>
+
 #include "platform/platform.h"
 
 namespace {
@@ -29,18 +31,10 @@ std::uint16_t buffered(const InputReader& reader) {
     return static_cast<std::uint16_t>(reader.buffer_end - reader.read_ptr);
 }
 
-}  // namespace
-
-void reader_init(InputReader& reader, std::uint16_t handle) {
-    reader.handle = handle;
-    reader.buffer_pos = 0;
-    reader.read_ptr = 0;
-    reader.buffer_end = 0;
-}
-
-int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
-    reader.record_pos = reader.buffer_pos + reader.read_ptr;
-    char* out = static_cast<char*>(dest);
+// The general case of reader_read: the record runs past the buffered bytes, so
+// it is taken piece by piece across refills. Kept out of line: built into
+// reader_read, its registers would be saved and restored for every record.
+[[gnu::noinline]] int read_across_refills(InputReader& reader, char* out, std::uint16_t n) {
     int total = 0;
     while (n > 0) {
         const std::uint16_t take = n < buffered(reader) ? n : buffered(reader);
@@ -54,6 +48,35 @@ int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
         if (n > 0 && refill(reader) == 0) break;
     }
     return total > 0 ? total : -1;
+}
+
+}  // namespace
+
+void reader_init(InputReader& reader, std::uint16_t handle) {
+    reader.handle = handle;
+    reader.buffer_pos = 0;
+    reader.read_ptr = 0;
+    reader.buffer_end = 0;
+}
+
+int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
+    reader.record_pos = reader.buffer_pos + reader.read_ptr;
+    // Both passes take every record through here, and all but one record in 256
+    // lies whole in the buffer: that case is a plain copy. The fixed sizes of the
+    // two record forms let the compiler move them without a library call.
+    if (n > 0 && n <= buffered(reader)) {
+        const char* source = reader.buffer + reader.read_ptr;
+        if (n == 4) {
+            std::memcpy(dest, source, 4);
+        } else if (n == 6) {
+            std::memcpy(dest, source, 6);
+        } else {
+            std::memcpy(dest, source, n);
+        }
+        reader.read_ptr = static_cast<std::uint16_t>(reader.read_ptr + n);
+        return n;
+    }
+    return read_across_refills(reader, static_cast<char*>(dest), n);
 }
 
 // CR is dropped wherever it stands and does not count against the room; the LF must

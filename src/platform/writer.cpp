@@ -94,10 +94,47 @@ void platform_flush() {
     stdout_flush();
 }
 
+// Every log line comes through here, so standard output has two shortcuts. Both
+// copy straight into the buffer only when no piece could have caused a flush, so
+// the bytes, their order and the result are those of the piecewise writes.
 int write_text(std::uint16_t handle, Text text) {
     const char* plain = text.str();
+    if (handle == HANDLE_STDOUT) {
+        // A log line: its one LF ends it, and a single search finds both.
+        const char* lf = std::strchr(plain, '\n');
+        if (lf != nullptr && lf[1] == 0) {
+            const auto piece = static_cast<std::size_t>(lf - plain);
+            if (piece + 2 <= OUTPUT_BUFFER_SIZE - output_used) {
+                char* out = output_buffer + output_used;
+                std::memcpy(out, plain, piece);
+                out[piece] = '\r';
+                out[piece + 1] = '\n';
+                output_used += piece + 2;
+                return 0;
+            }
+        }
+    }
     int failed = 0;
     const char* end = plain + std::strlen(plain);
+    const auto length = static_cast<std::size_t>(end - plain);
+    // Any other text that fits the free room even if each character were an LF.
+    if (handle == HANDLE_STDOUT && length <= (OUTPUT_BUFFER_SIZE - output_used) / 2) {
+        char* out = output_buffer + output_used;
+        while (plain < end) {
+            const char* lf = static_cast<const char*>(std::memchr(plain, '\n', static_cast<std::size_t>(end - plain)));
+            const char* piece_end = lf != nullptr ? lf : end;
+            const auto piece = static_cast<std::size_t>(piece_end - plain);
+            std::memcpy(out, plain, piece);
+            out += piece;
+            if (lf == nullptr) break;
+            out[0] = '\r';
+            out[1] = '\n';
+            out += 2;
+            plain = lf + 1;
+        }
+        output_used = static_cast<std::size_t>(out - output_buffer);
+        return 0;
+    }
     while (plain < end) {
         const char* lf = find_byte(plain, static_cast<std::size_t>(end - plain), '\n');
         const char* piece_end = lf != nullptr ? lf : end;

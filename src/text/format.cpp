@@ -1,12 +1,16 @@
 // The formatter and the number conversions.
 //
-// format_text runs for every line of the log, so it makes one pass over the format,
-// writes straight into the caller's buffer and allocates nothing. A number is turned
-// into at most 20 digits in a small work area; zeros from a precision, the decimal
-// point, the commas of grouping and the fill are counted rather than built, and go
-// out in place as the digits are copied. That keeps the work area small however
-// large a width or precision a format asks for: the output is simply cut at its
-// capacity, and formatting stops there.
+// format_text runs several times for every line of the log, so it makes one pass
+// over the format, writes straight into the caller's buffer and allocates nothing.
+// The digits of a number are counted first and then written in place, backwards
+// from the end of their run; only a number that must be cut at the capacity, or
+// one with a precision or grouping, goes through a small work area of at most 20
+// digits. Zeros from a precision, the decimal point, the commas of grouping and the
+// fill are counted rather than built, and go out in place as the digits are
+// copied. That keeps the work area small however large a width or precision a
+// format asks for: the output is simply cut at its capacity, and formatting stops
+// there.
+#include <bit>
 #include <cstring>
 
 #include "text/text.h"
@@ -21,6 +25,9 @@ STORED_TEXT auto plural_suffix_text = scramble_text("ies");
 
 // Longest digit run: 20 decimal digits of a 64-bit magnitude, or 16 binary digits.
 constexpr std::size_t DIGIT_WORK_SIZE = 24;
+
+// The widest width or precision a directive may give; a larger number gives none.
+constexpr std::uint32_t WIDTH_LIMIT = 32767;
 
 // Each writes the digits of value backwards so that the last one ends just before
 // end, and returns the first. Every one writes at least one digit.
@@ -60,6 +67,27 @@ char* hex_digit_run(std::uint16_t value, char* end) {
     return p;
 }
 
+// The number of digits each of the routines above writes for value.
+std::size_t decimal_count(std::uint64_t value) {
+    if (value < 10) return 1;
+    if (value < 100) return 2;
+    if (value < 1000) return 3;
+    if (value < 10000) return 4;
+    if (value < 100000) return 5;
+    std::size_t n = 6;
+    // 10^19 is the last power of ten below 2^64, so the loop stops before it would wrap.
+    for (std::uint64_t power = 1000000; n < 20 && value >= power; power *= 10) ++n;
+    return n;
+}
+
+std::size_t binary_count(std::uint16_t value) {
+    return value > 1 ? static_cast<std::size_t>(std::bit_width(value)) : 1;
+}
+
+std::size_t hex_count(std::uint16_t value) {
+    return value >= 0x1000 ? 4 : value >= 0x100 ? 3 : value >= 0x10 ? 2 : 1;
+}
+
 // Copies the digits [first, end) after an optional '-' into out, terminated.
 void store_digits(char* out, bool negative, const char* first, const char* end) {
     if (negative) *out++ = '-';
@@ -81,6 +109,7 @@ struct Output {
     std::size_t limit;
 
     bool full() const { return pos >= limit; }
+    std::size_t room() const { return limit - pos; }
     void put(char c) {
         if (pos < limit) buf[pos++] = c;
     }
@@ -91,6 +120,7 @@ struct Output {
     }
     void fill(char c, std::size_t n) {
         if (n > limit - pos) n = limit - pos;
+        if (n == 0) return;  // the usual case: the value already fills its width
         std::memset(buf + pos, c, n);
         pos += n;
     }
@@ -110,13 +140,36 @@ std::size_t fill_count(const Directive& d, std::size_t n) {
 }
 
 // Writes a number: its sign, the digits, the zeros a precision asks for, the point
-// and the grouping commas, with the fill to the width.
+// and the grouping commas, with the fill to the width. write_digits(end) writes the
+// count digits backwards so that the last one ends just before end.
 //
 // With precision P the digit run is at least P + 1 long (zeros in front), the point
 // stands before its last P digits, and the integer part ahead of it (length I)
 // takes a comma before every group of three counted from its right end. The fill
 // of a lower-case letter stands in front of the sign too.
-void put_number(Output& out, const Directive& d, bool negative, const char* digits, std::size_t count) {
+template <typename WriteDigits>
+void put_number(Output& out, const Directive& d, bool negative, std::size_t count, WriteDigits write_digits) {
+    const char fill_char = d.zero_fill ? '0' : ' ';
+    char work[DIGIT_WORK_SIZE];
+    char* const work_end = work + sizeof work;
+    if (d.precision <= 0 && !d.group) {
+        // Nearly every number in the log: its digits are written straight into the
+        // output, or through the work area when they have to be cut.
+        const std::size_t fill = fill_count(d, (negative ? 1 : 0) + count);
+        if (!d.right_pad) out.fill(fill_char, fill);
+        if (negative) out.put('-');
+        if (count <= out.room()) {
+            write_digits(out.buf + out.pos + count);
+            out.pos += count;
+        } else {
+            write_digits(work_end);
+            out.put_run(work_end - count, count);
+        }
+        if (d.right_pad) out.fill(fill_char, fill);
+        return;
+    }
+    write_digits(work_end);
+    const char* const digits = work_end - count;
     const std::size_t p = d.precision > 0 ? static_cast<std::size_t>(d.precision) : 0;
     const std::size_t total = p > 0 && count < p + 1 ? p + 1 : count;
     const std::size_t zeros = total - count;
@@ -124,7 +177,6 @@ void put_number(Output& out, const Directive& d, bool negative, const char* digi
     const std::size_t commas = d.group ? (integer - 1) / 3 : 0;
     const std::size_t n = (negative ? 1 : 0) + total + (p > 0 ? 1 : 0) + commas;
     const std::size_t fill = fill_count(d, n);
-    const char fill_char = d.zero_fill ? '0' : ' ';
 
     if (!d.right_pad) out.fill(fill_char, fill);
     if (negative) out.put('-');
@@ -138,15 +190,13 @@ void put_number(Output& out, const Directive& d, bool negative, const char* digi
     if (d.right_pad) out.fill(fill_char, fill);
 }
 
-void put_text(Output& out, const Directive& d, const char* s) {
-    if (!d.right_pad) {
-        if (d.width > 0) out.fill(d.zero_fill ? '0' : ' ', fill_count(d, std::strlen(s)));
-        for (; *s != 0 && !out.full(); ++s) out.put(*s);
-        return;
-    }
-    std::size_t n = 0;
-    for (; s[n] != 0 && !out.full(); ++n) out.put(s[n]);
-    out.fill(d.zero_fill ? '0' : ' ', fill_count(d, n));
+// The text goes out as one run, cut at the capacity; a fill that no longer fits is
+// cut to nothing.
+void put_text(Output& out, const Directive& d, const char* s, std::size_t n) {
+    const char fill_char = d.zero_fill ? '0' : ' ';
+    if (!d.right_pad) out.fill(fill_char, fill_count(d, n));
+    out.put_run(s, n);
+    if (d.right_pad) out.fill(fill_char, fill_count(d, n));
 }
 
 bool is_number(const FmtArg* arg) {
@@ -195,18 +245,21 @@ std::size_t format_text(char* out_buf, std::size_t cap, Text format, const FmtAr
     if (cap == 0) return 0;
     Output out{out_buf, 0, cap - 1};
     const char* f = format.str();
-    std::size_t next_arg = 0;
-    auto take = [&]() -> const FmtArg* {
-        return args != nullptr && next_arg < count ? &args[next_arg++] : nullptr;
-    };
+    // The arguments not yet taken: [next_arg, args_end).
+    const FmtArg* next_arg = args;
+    const FmtArg* const args_end = args != nullptr ? args + count : nullptr;
+    auto take = [&]() -> const FmtArg* { return next_arg < args_end ? next_arg++ : nullptr; };
     // Singular only right after a number printed as exactly "1".
     bool singular = false;
+    char character = 0;  // the text of a character argument
 
     while (*f != 0 && !out.full()) {
         if (*f != '%') {
-            const char* run = f;
-            while (*f != 0 && *f != '%') ++f;
-            out.put_run(run, static_cast<std::size_t>(f - run));
+            // The text between directives is a few characters: copied as it is
+            // scanned, which costs less than finding its end first.
+            do {
+                out.buf[out.pos++] = *f++;
+            } while (*f != 0 && *f != '%' && !out.full());
             continue;
         }
         ++f;
@@ -220,11 +273,13 @@ std::size_t format_text(char* out_buf, std::size_t cap, Text format, const FmtAr
         for (;;) {
             if (char_is(*f, CC_DIGIT)) {
                 d.zero_fill = *f == '0';
-                const char* end = nullptr;
-                std::int16_t w = 0;
-                // A width beyond 16 bits signed counts as none.
-                d.width = parse_signed(f, &end, &w) == 0 ? w : 0;
-                while (char_is(*f, CC_DIGIT)) ++f;
+                // A width beyond 16 bits signed counts as none. The value only grows
+                // digit by digit, so once past the limit it stays there.
+                std::uint32_t w = 0;
+                for (; char_is(*f, CC_DIGIT); ++f) {
+                    if (w <= WIDTH_LIMIT) w = w * 10 + static_cast<std::uint32_t>(*f - '0');
+                }
+                d.width = w <= WIDTH_LIMIT ? static_cast<std::int16_t>(w) : 0;
             }
             if (*f == '*') {
                 d.width = static_cast<std::int16_t>(word_of(take()));
@@ -256,35 +311,58 @@ std::size_t format_text(char* out_buf, std::size_t cap, Text format, const FmtAr
             letter = static_cast<char>(letter + 32);
         }
 
-        char work[DIGIT_WORK_SIZE];
-        char* const end = work + sizeof work;
-        const char* digits = nullptr;
-        bool negative = false;
+        // A text directive leaves its text here for the one put_text below: with a
+        // single call the compiler builds it in, and the output position stays in
+        // a register.
+        const char* shown = nullptr;
+        std::size_t shown_length = 0;
+        // Only the digit run "1" is singular, whatever the radix.
         switch (letter) {
-        case 'b': digits = binary_digits(word_of(take()), end); break;
-        case 'x': digits = hex_digit_run(word_of(take()), end); break;
-        case 'u': digits = decimal_digits(word_of(take()), end); break;
-        case 'i': {
-            const auto v = static_cast<std::int16_t>(word_of(take()));
-            negative = v < 0;
-            digits = decimal_digits(magnitude_of(v), end);
+        case 'x': {
+            const std::uint16_t v = word_of(take());
+            singular = v == 1;
+            put_number(out, d, false, hex_count(v), [v](char* end) { hex_digit_run(v, end); });
             break;
         }
+        case 'u': {
+            const std::uint16_t v = word_of(take());
+            singular = v == 1;
+            put_number(out, d, false, decimal_count(v), [v](char* end) { decimal_digits(v, end); });
+            break;
+        }
+        case 'b': {
+            const std::uint16_t v = word_of(take());
+            singular = v == 1;
+            put_number(out, d, false, binary_count(v), [v](char* end) { binary_digits(v, end); });
+            break;
+        }
+        case 'i':
         case 'l': {
-            const std::int64_t v = long_of(take());
-            negative = v < 0;
-            digits = decimal_digits(magnitude_of(v), end);
+            const std::int64_t v = letter == 'i' ? static_cast<std::int16_t>(word_of(take())) : long_of(take());
+            const std::uint64_t magnitude = magnitude_of(v);
+            singular = v == 1;
+            put_number(out, d, v < 0, decimal_count(magnitude),
+                       [magnitude](char* end) { decimal_digits(magnitude, end); });
             break;
         }
         case 's': {
             const FmtArg* arg = take();
-            put_text(out, d, arg != nullptr && arg->kind == FmtArg::TEXT ? arg->text.str() : "");
+            if (arg != nullptr && arg->kind == FmtArg::TEXT && arg->text.is_char()) {
+                // A character needs no look-up; the character 0 is the empty text.
+                character = arg->text.character();
+                shown = &character;
+                shown_length = character != 0 ? 1 : 0;
+            } else {
+                shown = arg != nullptr && arg->kind == FmtArg::TEXT ? arg->text.str() : "";
+                shown_length = std::strlen(shown);
+            }
             break;
         }
         case 'f': {
             const FmtArg* arg = take();
             // Copied as it stands: a far text is never made plain.
-            put_text(out, d, arg != nullptr && arg->kind == FmtArg::FAR && arg->far != nullptr ? arg->far : "");
+            shown = arg != nullptr && arg->kind == FmtArg::FAR && arg->far != nullptr ? arg->far : "";
+            shown_length = std::strlen(shown);
             break;
         }
         case 'p': {
@@ -292,13 +370,12 @@ std::size_t format_text(char* out_buf, std::size_t cap, Text format, const FmtAr
             out.put_run(suffix, std::strlen(suffix));
             break;
         }
-        default: put_text(out, d, "?"); break;
+        default:
+            shown = "?";
+            shown_length = 1;
+            break;
         }
-        if (digits != nullptr) {
-            const auto n = static_cast<std::size_t>(end - digits);
-            singular = !negative && n == 1 && digits[0] == '1';
-            put_number(out, d, negative, digits, n);
-        }
+        if (shown != nullptr) put_text(out, d, shown, shown_length);
     }
     out.buf[out.pos] = 0;
     return out.pos + 1;

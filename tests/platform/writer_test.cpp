@@ -126,6 +126,35 @@ TEST(OutputWriter, FailedWritesAreReported) {
     close(read_only);
 }
 
+// A line goes into the buffer in one piece only when it and its CR LF fit the room
+// left; otherwise the buffer is written out exactly where the piecewise writes
+// would write it. Standard output fails here, so every flush shows in the result.
+TEST(OutputWriter, LineAtTheEndOfTheBufferFlushesWherePiecewiseWritesWould) {
+    constexpr std::size_t OUTPUT_BUFFER = 64 * 1024;  // the writer's buffer
+    const struct {
+        const char* name;
+        const char* line;
+        int result;
+    } cases[] = {
+        {"line and CR LF fill the room", "12345678\n", 0},
+        {"the LF needs one more byte", "123456789\n", 1},
+        {"two lines fill the room", "123\n456\n", 0},
+        {"two lines and one byte over", "1234\n456\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundHandles h;
+        const int read_only = open("/dev/null", O_RDONLY);
+        ASSERT_GE(read_only, 0);
+        platform_bind_for_test(h.in, read_only, h.err, "", "/tmp/");
+        const std::string filler(OUTPUT_BUFFER - 10, 'f');  // leaves 10 bytes
+        EXPECT_EQ(write_text(HANDLE_STDOUT, Text(static_cast<const char*>(filler.c_str()))), 0);
+        EXPECT_EQ(write_text(HANDLE_STDOUT, c.line), c.result);
+        platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+        close(read_only);
+    }
+}
+
 TEST(OutputWriter, FormattedOutput) {
     BoundHandles h;
     text_store_prepare();  // the formatter's digit table, as at start-up

@@ -209,6 +209,38 @@ TEST_F(Format, OutputIsCutAtTheCapacity) {
     EXPECT_EQ(out[0], 0x7E);
 }
 
+// A number's digits go straight into the output when they all fit and through the
+// work area when they are cut: both sides of that edge, after a fill, a sign and
+// in every radix.
+TEST_F(Format, NumberCutInsideItsDigits) {
+    const struct {
+        const char* format;
+        FmtArg arg;
+        std::size_t cap;
+        const char* expected;
+    } cases[] = {
+        {"%04x", arg_u16(0x2A5C), 5, "2A5C"},  // exactly full
+        {"%04x", arg_u16(0x2A5C), 4, "2A5"},
+        {"%06x", arg_u16(0x2A5C), 5, "002A"},  // the fill fits, the digits not all
+        {"%u", arg_u16(12345), 6, "12345"},
+        {"%u", arg_u16(12345), 3, "12"},
+        {"%i", arg_u16(0xFF85), 3, "-1"},  // -123: the sign, then one digit
+        {"%l", arg_i64(std::numeric_limits<std::int64_t>::min()), 21, "-9223372036854775808"},
+        {"%l", arg_i64(std::numeric_limits<std::int64_t>::min()), 20, "-922337203685477580"},
+        {"%b", arg_u16(0x8001), 17, "1000000000000001"},
+        {"%b", arg_u16(0x8001), 16, "100000000000000"},
+        {"%3U|", arg_u16(7), 3, "7 "},  // the right fill of %U, cut
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.format) + " cap " + std::to_string(c.cap));
+        char out[32];
+        std::memset(out, 0x7E, sizeof out);
+        EXPECT_EQ(format_text(out, c.cap, c.format, &c.arg, 1), std::strlen(c.expected) + 1);
+        EXPECT_STREQ(out, c.expected);
+        EXPECT_EQ(out[c.cap], 0x7E);
+    }
+}
+
 TEST_F(Format, HugeWidthsAndPrecisionsAreCut) {
     constexpr const char* formats[] = {"%30000u", "%30000U", "%.30000l", "%32767.32767l", "%32767s"};
     for (const char* f : formats) {
