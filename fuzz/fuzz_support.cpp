@@ -24,10 +24,22 @@ int fuzz_file_with(const std::uint8_t* data, std::size_t size) {
 
 const std::string& fuzz_directory() {
     static const std::string directory = [] {
+        // The map file is written for every input: memory is much faster than a disk.
+        char in_memory[] = "/dev/shm/oswlog-fuzz-XXXXXX";
+        if (mkdtemp(in_memory) != nullptr) return std::string(in_memory) + "/";
         char name[] = "/tmp/oswlog-fuzz-XXXXXX";
         if (mkdtemp(name) == nullptr) std::abort();
         return std::string(name) + "/";
     }();
+    // Long fuzzing runs start many processes; each takes its folder away at exit.
+    static const bool cleanup_registered = [] {
+        std::atexit([] {
+            unlink((directory + "fleetmap.txt").c_str());
+            rmdir(directory.c_str());
+        });
+        return true;
+    }();
+    (void)cleanup_registered;
     return directory;
 }
 
@@ -43,10 +55,13 @@ void fuzz_write_fleet_map(const std::uint8_t* data, std::size_t size) {
     std::fclose(file);
 }
 
-int fuzz_run(const std::uint8_t* capture, std::size_t size, const std::string& tail) {
+int fuzz_run(const std::uint8_t* capture, std::size_t size, const std::string& tail, std::string* log) {
     static const int sink = open("/dev/null", O_WRONLY);
     const int in = fuzz_file_with(capture, size);
-    platform_bind_for_test(in, sink, sink, tail.c_str(), fuzz_directory().c_str());
+    const int out = log != nullptr ? memfd_create("oswlog-fuzz-log", 0) : sink;
+    if (out < 0) std::abort();
+    platform_bind_for_test(in, out, sink, tail.c_str(), fuzz_directory().c_str());
+    // A tone waits up to two seconds; a fuzz input must not.
     platform_set_tone_hook([](std::uint16_t, std::uint16_t) {});
     reset_program_state();
     int code;
@@ -57,5 +72,12 @@ int fuzz_run(const std::uint8_t* capture, std::size_t size, const std::string& t
         code = exit.code;
     }
     close(in);
+    if (log != nullptr) {
+        log->clear();
+        lseek(out, 0, SEEK_SET);
+        char block[4096];
+        for (ssize_t got; (got = read(out, block, sizeof block)) > 0;) log->append(block, static_cast<std::size_t>(got));
+        close(out);
+    }
     return code;
 }
