@@ -20,6 +20,8 @@ bool platform_write_all(int fd, const void* data, std::size_t n);
 bool stdout_put(const void* data, std::size_t n);
 // False when the buffered bytes could not all be written (they are dropped).
 bool stdout_flush();
+// True once any part of standard output could not be written.
+bool stdout_lost();
 // Drops whatever is buffered, and forgets the redirection test.
 void writer_reset_state();
 

@@ -31,6 +31,7 @@ constexpr char msg_out_of_memory[] = "Out of Memory$";
 STORED_TEXT auto msg_no_temp_file = scramble_text("oswlog: cannot make a temporary file to hold standard input: ");
 STORED_TEXT auto msg_temp_write_failed = scramble_text("oswlog: cannot copy standard input into a temporary file: ");
 STORED_TEXT auto msg_input_read_failed = scramble_text("oswlog: cannot read standard input: ");
+STORED_TEXT auto msg_output_lost = scramble_text("oswlog: the log could not be written completely to standard output\n");
 
 // The copy of standard input moves through this block.
 constexpr std::size_t COPY_BLOCK_SIZE = 64 * 1024;
@@ -175,14 +176,21 @@ int program_directory(char* out, std::size_t cap) {
     return copy_cut(out, cap, path);
 }
 
-void exit_program(int code) {
-    if (bound_for_test) {
-        stdout_flush();
-        throw ProgramExit{code & 0xFF};
-    }
-    text_store_wipe();
+// A log cut short by a full disk or a closed file must not end as a success: the
+// run's writes go on after a failure, but the exit code tells.
+static int code_after_output(int code) {
     stdout_flush();
-    std::exit(code & 0xFF);
+    if (!stdout_lost() || code != 0) return code & 0xFF;
+    const char* message = Text(msg_output_lost).str();
+    platform_write_all(platform_fd(HANDLE_STDERR), message, std::strlen(message));
+    return 1;
+}
+
+void exit_program(int code) {
+    if (bound_for_test) throw ProgramExit{code_after_output(code)};
+    const int final_code = code_after_output(code);
+    text_store_wipe();
+    std::exit(final_code);
 }
 
 void platform_bind_for_test(int fd_in, int fd_out, int fd_err, const char* command_tail, const char* directory) {

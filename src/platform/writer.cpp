@@ -17,6 +17,7 @@ static_assert(OUTPUT_BUFFER_SIZE > 0xFFFF, "a 16-bit write must fit in the empty
 
 char output_buffer[OUTPUT_BUFFER_SIZE];
 std::size_t output_used;  // bytes waiting in output_buffer
+bool output_lost;         // some of standard output could not be written
 
 // -1 until show_message first looks; then 1 when standard output and standard
 // error are different files, else 0.
@@ -82,11 +83,15 @@ bool stdout_flush() {
     if (output_used == 0) return true;
     const bool ok = platform_write_all(platform_fd(HANDLE_STDOUT), output_buffer, output_used);
     output_used = 0;  // bytes that could not go out are not tried again
+    if (!ok) output_lost = true;
     return ok;
 }
 
+bool stdout_lost() { return output_lost; }
+
 void writer_reset_state() {
     output_used = 0;
+    output_lost = false;
     output_redirected = -1;
 }
 

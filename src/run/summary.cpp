@@ -12,11 +12,11 @@ STORED_TEXT auto default_system_id_text = scramble_text("none");
 STORED_TEXT auto fmt_system_id = scramble_text("%04x");
 STORED_TEXT auto default_number_text = scramble_text("none");
 STORED_TEXT auto fmt_summary_line =
-    scramble_text("Summary: system %s; last site number %s; 32B system ID word seen: %s; CW ID seen: %s\n");
+    scramble_text("Summary: system %s, last site number %s, newer-form system ID word (32B) seen: %s, CW identification seen: %s\n");
 STORED_TEXT auto text_flag_set = scramble_text("yes");
 STORED_TEXT auto text_flag_clear = scramble_text("no");
 STORED_TEXT auto fmt_ident_line = scramble_text("Site identifier text: \"%s\"\n");
-STORED_TEXT auto msg_numbers_heading = scramble_text("Sites in site broadcasts:");
+STORED_TEXT auto msg_numbers_heading = scramble_text("Sites heard in site broadcasts:");
 STORED_TEXT auto fmt_number_item = scramble_text(" %u");
 STORED_TEXT auto msg_no_numbers = scramble_text(" none\n");
 STORED_TEXT auto msg_fleet_mismatch = scramble_text("Warning: some IDs disagreed with the fleet map\n");

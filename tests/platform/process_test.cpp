@@ -153,4 +153,41 @@ TEST(ProcessExit, BoundExitThrowsWithTheLowByteAfterFlushing) {
     EXPECT_EQ(temp_fd_contents(h.out), "last line\r\n");
 }
 
+TEST(ProcessExit, LostOutputTurnsASuccessIntoAFailure) {
+    // A log cut short on a full disk must not end with exit code 0.
+    BoundHandles h;
+    const int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    platform_bind_for_test(h.in, full, h.err, "", "/tmp/");
+    platform_reset_state();
+    write_text(HANDLE_STDOUT, "a line of the log\n");
+    int code = -1;
+    try {
+        exit_program(0);
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    }
+    EXPECT_EQ(code, 1);
+    EXPECT_NE(temp_fd_contents(h.err).find("could not be written"), std::string::npos);
+
+    // A failure keeps its own code, and a run whose output all went out ends with 0.
+    write_text(HANDLE_STDOUT, "more\n");
+    try {
+        exit_program(3);
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    }
+    EXPECT_EQ(code, 3);
+    platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+    platform_reset_state();
+    write_text(HANDLE_STDOUT, "fine\n");
+    try {
+        exit_program(0);
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    }
+    EXPECT_EQ(code, 0);
+    close(full);
+}
+
 }  // namespace
