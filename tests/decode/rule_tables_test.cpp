@@ -11,7 +11,7 @@
 #include "decode/decode_internal.h"
 #include "fleetmap/fleetmap.h"
 #include "input/input.h"
-#include "platform/temp_fd.h"
+#include "support/temp_fd.h"
 #include "run/run.h"
 
 namespace {

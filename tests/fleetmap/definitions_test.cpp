@@ -12,28 +12,9 @@
 #include "fleetmap/fleetmap.h"
 #include "platform/platform.h"
 #include "run/run.h"
+#include "support/temp_fd.h"
 
 namespace {
-
-int temp_fd() {
-    char name[] = "/tmp/oswlog-fleetdef-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    unlink(name);
-    return fd;
-}
-
-std::string read_all(int fd) {
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
 
 struct Parsed {
     int code;         // 0 when parse_fleet_map returned, else the exit code
@@ -42,9 +23,9 @@ struct Parsed {
 
 // Parses one definition in a fresh program state, its output caught in a file.
 Parsed parse(const std::string& definition) {
-    const int in = temp_fd();
-    const int out = temp_fd();
-    const int err = temp_fd();
+    const int in = temp_fd_holding("");
+    const int out = temp_fd_holding("");
+    const int err = temp_fd_holding("");
     platform_bind_for_test(in, out, err, "", "/nonexistent/");
     reset_program_state();
     std::snprintf(fleet_line, sizeof fleet_line, "%s", definition.c_str());
@@ -55,7 +36,7 @@ Parsed parse(const std::string& definition) {
         parsed.code = exit.code;
     }
     platform_flush();
-    parsed.out = read_all(out);
+    parsed.out = temp_fd_contents(out);
     close(in);
     close(out);
     close(err);

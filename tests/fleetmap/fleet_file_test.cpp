@@ -13,28 +13,9 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "run/run.h"
+#include "support/temp_fd.h"
 
 namespace {
-
-int temp_fd() {
-    char name[] = "/tmp/oswlog-fleetfile-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    unlink(name);
-    return fd;
-}
-
-std::string read_all(int fd) {
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
 
 struct Loaded {
     int result;       // load_fleet_map's result, or -1 when the program ended
@@ -67,9 +48,9 @@ protected:
 
     // Looks up the system in a fresh program state; the kind mask starts undecided.
     Loaded load(std::uint16_t id) const {
-        const int in = temp_fd();
-        const int out = temp_fd();
-        const int err = temp_fd();
+        const int in = temp_fd_holding("");
+        const int out = temp_fd_holding("");
+        const int err = temp_fd_holding("");
         platform_bind_for_test(in, out, err, "", directory.c_str());
         reset_program_state();
         system_id = id;
@@ -81,7 +62,7 @@ protected:
             loaded.exit_code = exit.code;
         }
         platform_flush();
-        loaded.out = read_all(out);
+        loaded.out = temp_fd_contents(out);
         close(in);
         close(out);
         close(err);

@@ -11,31 +11,10 @@
 #include "input/input.h"
 #include "platform/platform.h"
 #include "run/run.h"
+#include "support/temp_fd.h"
 #include "support/harness.h"
 
 namespace {
-
-int temp_fd_with(const std::string& bytes) {
-    char name[] = "/tmp/oswlog-prescan-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    unlink(name);
-    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-std::string read_all(int fd) {
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
 
 int tone_calls;
 std::uint16_t tone_frequency;
@@ -59,9 +38,9 @@ struct ScanSetup {
 
 // Runs the pre-scan alone, in a fresh program state, over the capture bytes.
 Scanned scan(const std::string& capture, ScanSetup setup = {}) {
-    const int in = temp_fd_with(capture);
-    const int out = temp_fd_with("");
-    const int err = temp_fd_with("");
+    const int in = temp_fd_holding(capture);
+    const int out = temp_fd_holding("");
+    const int err = temp_fd_holding("");
     platform_bind_for_test(in, out, err, "", "/nonexistent/");
     reset_program_state();
     platform_set_tone_hook(count_tone);
@@ -72,7 +51,7 @@ Scanned scan(const std::string& capture, ScanSetup setup = {}) {
     Scanned scanned{prescan_capture(), ""};
     in_prescan = 0;
     platform_flush();
-    scanned.out = read_all(out);
+    scanned.out = temp_fd_contents(out);
     platform_set_tone_hook(nullptr);
     close(in);
     close(out);

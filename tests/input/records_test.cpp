@@ -6,7 +6,7 @@
 #include <string>
 
 #include "input/input.h"
-#include "platform/temp_fd.h"
+#include "support/temp_fd.h"
 #include "run/run.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "platform/temp_fd.h"
+#include "support/temp_fd.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/temp_fd.h"
+#include "support/temp_fd.h"
 
 namespace {
 

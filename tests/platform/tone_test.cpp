@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "platform/temp_fd.h"
+#include "support/temp_fd.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "support/harness.h"
+#include "support/temp_fd.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,32 +9,6 @@
 
 #include "platform/platform.h"
 #include "run/run.h"
-
-namespace {
-
-int temp_fd_with(const std::string& bytes) {
-    char name[] = "/tmp/oswlog-test-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    unlink(name);
-    if (!bytes.empty() && write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
-    lseek(fd, 0, SEEK_SET);
-    return fd;
-}
-
-std::string read_all(int fd) {
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
-}  // namespace
 
 RunResult run_capture(const std::string& capture, const RunOptions& options) {
     char dir_template[] = "/tmp/oswlog-dir-XXXXXX";
@@ -48,9 +23,9 @@ RunResult run_capture(const std::string& capture, const RunOptions& options) {
         std::fclose(f);
     }
 
-    const int in = temp_fd_with(capture);
-    const int out = temp_fd_with("");
-    const int err = temp_fd_with("");
+    const int in = temp_fd_holding(capture);
+    const int out = temp_fd_holding("");
+    const int err = temp_fd_holding("");
     platform_bind_for_test(in, out, err, options.tail.c_str(), directory.c_str());
     reset_program_state();
 
@@ -62,8 +37,8 @@ RunResult run_capture(const std::string& capture, const RunOptions& options) {
         result.code = exit.code;
     }
     platform_flush();
-    result.out = read_all(out);
-    result.err = read_all(err);
+    result.out = temp_fd_contents(out);
+    result.err = temp_fd_contents(err);
     // Later tests must not write into these descriptors once they are reused.
     platform_bind_for_test(0, 1, 2, nullptr, nullptr);
     close(in);
