@@ -125,3 +125,21 @@ printf '\xf0\xf2\xf0\x2d\xfa\xa8\xde\x56\x40\xec\x7f\x82\x9e\x93\x09\xb8' >>rand
   echo 'I 3FF 1234'
   echo 'I 3FF 1234'
 } >summary-statistics.osw
+
+# ----- hostile-six-byte -------------------------------------------------------------
+# Every status value from 0 to 9, the three no-word letters, and commands of 1000 and
+# more (marker values in the command field): none may be decoded as a word or get
+# stuck in the output queue; every record up to the end has its line.
+{
+  rec6 308 2A5C 1; rec6 30B 29C2 1
+  for s in 0 1 2 3 4 5 6 7 8 9 42 46; do rec6 1C2 2A50 "$s"; done
+  rec6 1000 2A50 1; rec6 2000 2A50 0; rec6 3000 2A50 1; rec6 FFFF FFFF 0
+  rec6 1C2 2A60 1; rec6 308 2A5C 1; rec6 30B 29C2 1
+  rec6 1C2 2A70 1; rec6 1C2 2A70 1
+} >hostile-six-byte.osw
+
+# ----- hostile-fleetmap -------------------------------------------------------------
+# A fleet-map file of fixed pseudo-random bytes (no line names the system): the run
+# reports no fleet map for the system and goes on.
+LC_ALL=C awk 'BEGIN { x = 12345; for (i = 0; i < 2048; i++) { x = (x * 1103515245 + 12345) % 2147483648; printf "%c", int(x / 65536) % 256 } }' \
+  >hostile-fleetmap.fleetmap.txt
