@@ -20,6 +20,43 @@ namespace {
 // The descriptors behind handles 0, 1 and 2.
 int standard_fds[3] = {0, 1, 2};
 
+// The capture is read through the reader in requests of at most 1024 bytes; on this
+// platform each request would be a system call, so standard input is read ahead in
+// larger blocks and the requests are served from them. The reader still sees the
+// same bytes at the same offsets, and a seek drops what was read ahead.
+constexpr std::size_t READ_AHEAD_SIZE = 64 * 1024;
+char read_ahead[READ_AHEAD_SIZE];
+std::size_t read_ahead_pos;  // next byte to hand out
+std::size_t read_ahead_end;  // one past the last byte read ahead
+
+// Bytes read into buffer from the descriptor: 0 at the end and on failure.
+std::size_t read_some(int fd, void* buffer, std::size_t count) {
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, count);
+        if (got < 0 && errno == EINTR) continue;
+        return got > 0 ? static_cast<std::size_t>(got) : 0;
+    }
+}
+
+// Fills the request from the read-ahead block, refilling it as needed, so that a
+// request comes back short only at the end of the input.
+std::uint16_t read_standard_input(char* buffer, std::uint16_t count) {
+    std::size_t done = 0;
+    while (done < count) {
+        if (read_ahead_pos == read_ahead_end) {
+            read_ahead_pos = 0;
+            read_ahead_end = read_some(platform_fd(HANDLE_STDIN), read_ahead, READ_AHEAD_SIZE);
+            if (read_ahead_end == 0) break;
+        }
+        std::size_t take = read_ahead_end - read_ahead_pos;
+        if (take > count - done) take = count - done;
+        std::memcpy(buffer + done, read_ahead + read_ahead_pos, take);
+        read_ahead_pos += take;
+        done += take;
+    }
+    return static_cast<std::uint16_t>(done);
+}
+
 // An error code is never 0, even when errno was left unset.
 int error_code() {
     return errno != 0 ? errno : EIO;
@@ -33,6 +70,12 @@ int platform_fd(std::uint16_t handle) {
 
 void platform_bind_handle(std::uint16_t handle, int fd) {
     if (handle < 3) standard_fds[handle] = fd;
+    if (handle == HANDLE_STDIN) read_ahead_reset();
+}
+
+void read_ahead_reset() {
+    read_ahead_pos = 0;
+    read_ahead_end = 0;
 }
 
 bool platform_write_all(int fd, const void* data, std::size_t n) {
@@ -83,11 +126,8 @@ int dos_close(std::uint16_t handle) {
 
 std::uint16_t dos_read(std::uint16_t handle, void* buffer, std::uint16_t count) {
     if (count == 0) return 0;
-    for (;;) {
-        const ssize_t got = ::read(platform_fd(handle), buffer, count);
-        if (got < 0 && errno == EINTR) continue;
-        return got > 0 ? static_cast<std::uint16_t>(got) : 0;
-    }
+    if (handle == HANDLE_STDIN) return read_standard_input(static_cast<char*>(buffer), count);
+    return static_cast<std::uint16_t>(read_some(platform_fd(handle), buffer, count));
 }
 
 // Standard output is buffered; anything written elsewhere first lets standard
@@ -103,6 +143,7 @@ std::uint16_t dos_write(std::uint16_t handle, const void* buffer, std::uint16_t 
 
 int dos_seek(std::uint16_t handle, std::int64_t offset) {
     if (offset < 0) return EINVAL;
+    if (handle == HANDLE_STDIN) read_ahead_reset();
     errno = 0;
     return ::lseek(platform_fd(handle), static_cast<off_t>(offset), SEEK_SET) == -1 ? error_code() : 0;
 }

@@ -11,6 +11,9 @@
 int platform_fd(std::uint16_t handle);
 void platform_bind_handle(std::uint16_t handle, int fd);
 
+// Drops what was read ahead of the reader on standard input.
+void read_ahead_reset();
+
 // Writes all n bytes, going on after short writes and interruptions. True when
 // every byte went out.
 bool platform_write_all(int fd, const void* data, std::size_t n);

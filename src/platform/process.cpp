@@ -210,6 +210,7 @@ void platform_bind_for_test(int fd_in, int fd_out, int fd_err, const char* comma
 }
 
 void platform_reset_state() {
+    read_ahead_reset();
     writer_reset_state();
     speaker_reset_state();
 }

@@ -2,6 +2,8 @@
 // reader, the command tail, the program directory and the two memory routines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -42,6 +44,28 @@ TEST(DosFiles, OpenReadSeekClose) {
 }
 
 // A closed standard descriptor would otherwise come back from open() as handle 0.
+TEST(DosFiles, StandardInputReadAheadDeliversTheFileInOrderAndAfterSeeks) {
+    // Standard input is read ahead in large blocks; requests across a block's end
+    // and after seeks must still deliver exactly the file's bytes at their offsets.
+    std::string bytes(200000, 0);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7) ^ (i >> 8));
+    BoundHandles h(bytes);
+    std::string got;
+    char piece[1024];
+    for (std::uint16_t n; (n = dos_read(HANDLE_STDIN, piece, 1000)) > 0;) got.append(piece, n);
+    EXPECT_EQ(got, bytes);
+    EXPECT_EQ(dos_read(HANDLE_STDIN, piece, 10), 0);
+
+    for (const std::int64_t offset : {0, 65535, 65536, 131071, 199999}) {
+        SCOPED_TRACE(offset);
+        ASSERT_EQ(dos_seek(HANDLE_STDIN, offset), 0);
+        const std::uint16_t n = dos_read(HANDLE_STDIN, piece, 1024);
+        const std::size_t expected = std::min<std::size_t>(1024, bytes.size() - static_cast<std::size_t>(offset));
+        ASSERT_EQ(n, expected);
+        EXPECT_EQ(std::string(piece, n), bytes.substr(static_cast<std::size_t>(offset), n));
+    }
+}
+
 TEST(DosFiles, OpenNeverReturnsAStandardHandle) {
     const int saved = dup(0);
     ASSERT_GE(saved, 0);

@@ -100,8 +100,10 @@ TEST_F(ReaderTest, SeekInsideTheBufferMovesOnlyTheReadPosition) {
     auto h = open_input(bytes);
     char dest[4];
     ASSERT_EQ(reader_read(reader, dest, 4), 4);
+    // The platform reads standard input ahead in large blocks: the descriptor stands
+    // at least one block on. A seek inside the reader's buffer must not move it.
     const off_t handle_at = lseek(h->in, 0, SEEK_CUR);
-    ASSERT_EQ(handle_at, 1024);
+    ASSERT_GE(handle_at, 1024);
 
     reader_seek(reader, 0);  // the rewind between the passes, inside the first block
     EXPECT_EQ(lseek(h->in, 0, SEEK_CUR), handle_at);
