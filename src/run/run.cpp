@@ -112,5 +112,4 @@ void reset_program_state() {
     input_reset_state();
     fleetmap_reset_state();
     decode_reset_state();
-    summary_reset_state();
 }

@@ -78,5 +78,3 @@ void print_summary() {
         print_to(HANDLE_STDERR, fmt_statistics, arg_i64(searches), arg_i64(lookups), arg_i64(lookups * 100 / searches));
     }
 }
-
-void summary_reset_state() {}

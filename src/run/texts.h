@@ -8,4 +8,3 @@ bool help_requested();
 bool version_requested();
 void show_version();
 void options_reset_state();
-void summary_reset_state();
