@@ -536,7 +536,7 @@ static_assert(shadows(channel_row, channel_row));
 STORED_TEXT auto row_name_store = std::tuple{OSWLOG_ROW_NAMES(OSWLOG_ROW_NAME_TEXT)};
 #undef OSWLOG_ROW_NAME_TEXT
 
-constexpr std::size_t ROW_NAME_COUNT = std::tuple_size_v<decltype(row_name_store)> + 1;  // with none
+static_assert(std::tuple_size_v<decltype(row_name_store)> + 1 == ROW_NAME_COUNT);
 
 template <std::size_t... I>
 consteval std::array<Text, sizeof...(I) + 1> name_texts(std::index_sequence<I...>) {
@@ -576,9 +576,17 @@ consteval bool every_name_used() {
 }
 static_assert(every_name_used());
 
-// The handler rows are found by name: each handler case has a row of its own.
-static_assert(row_by_name[static_cast<std::size_t>(RowName::site_status)] != nullptr);
-static_assert(row_by_name[static_cast<std::size_t>(RowName::time_or_date)]->handler == H::pair_time_or_date);
+// Every handler case serves a row, so a switch over RowHandler has no dead case.
+consteval bool every_handler_used() {
+    bool used[static_cast<std::size_t>(H::pair_function_code) + 1] = {};
+    for (const RuleRow& r : main_table.rows) used[static_cast<std::size_t>(r.handler)] = true;
+    for (const RuleRow& r : pair_table.rows) used[static_cast<std::size_t>(r.handler)] = true;
+    for (const bool u : used) {
+        if (!u) return false;
+    }
+    return true;
+}
+static_assert(every_handler_used());
 
 }  // namespace
 

@@ -71,7 +71,7 @@ enum class RowHandler : std::uint8_t {
     site_identifier,     // 0x360..0x39F with an ID: two characters of the site's text
     equipment_or_cw,     // 0x3A0: equipment report, or CW identification from 0xE000
     pair_time_or_date,   // 0x308 then 0x30B 0x0800..0x0FFF: time, or date from 0x0C00
-    pair_function_code,  // 0x308 then 0x30B 0x2001..0x2018: function character
+    pair_function_code,  // 0x308 then 0x30B 0x2001..0x2018: function character (stays last)
 };
 
 // Stable message names, one per meaning: rows that mean the same share a name, and
@@ -102,6 +102,11 @@ enum class RowName : std::uint8_t {
     OSWLOG_ROW_NAMES(OSWLOG_ROW_NAME_ENUM)
 #undef OSWLOG_ROW_NAME_ENUM
 };
+
+// The number of names, none included.
+#define OSWLOG_ROW_NAME_ONE(name) +1
+constexpr std::size_t ROW_NAME_COUNT = 1 OSWLOG_ROW_NAMES(OSWLOG_ROW_NAME_ONE);
+#undef OSWLOG_ROW_NAME_ONE
 
 struct RuleRow {
     std::uint16_t cmd_test;
