@@ -64,7 +64,7 @@ consteval std::uint16_t pack_flags(RowStatus status, std::uint16_t kinds, RowMar
 // come to (the values the captures were checked with), and its plain template,
 // which exists only while compiling.
 struct RowSpec {
-    RuleRow row;        // without its template
+    RuleRow row;  // all but its template
     std::uint16_t documented_flags;
     std::uint16_t documented_nibble;
     const char* plain;
@@ -75,10 +75,19 @@ consteval RowSpec row(RowName name, FieldTest cmd, FieldTest next_cmd, FieldTest
                       RowMarks marks, RowHandler handler, std::uint16_t flags, std::uint16_t packed_nibble,
                       const char* plain) {
     RowSpec spec{};
-    spec.row = RuleRow{cmd.value,       next_cmd.value, id.value, next_id.value, cmd.high,
-                       next_cmd.high,   id.high,        next_id.high,            nibble,
-                       special,         pack_flags(status, kinds, marks, handler),
-                       handler,         name,           Text()};
+    spec.row.cmd_test = cmd.value;
+    spec.row.next_cmd_test = next_cmd.value;
+    spec.row.id_test = id.value;
+    spec.row.next_id_test = next_id.value;
+    spec.row.cmd_high = cmd.high;
+    spec.row.next_cmd_high = next_cmd.high;
+    spec.row.id_high = id.high;
+    spec.row.next_id_high = next_id.high;
+    spec.row.nibble_test = nibble;
+    spec.row.special = special;
+    spec.row.flags = pack_flags(status, kinds, marks, handler);
+    spec.row.handler = handler;
+    spec.row.name = name;
     spec.documented_flags = flags;
     spec.documented_nibble = packed_nibble;
     spec.plain = plain;
