@@ -15,13 +15,13 @@ class SystemWordTest : public BoundFixture {
 protected:
     // Puts the words into the window and their raw records into the queue, as the
     // decode loop would have by the time cur is dispatched.
-    static void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t next_cmd = 0x2F0,
+    void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t next_cmd = 0x2F0,
                           std::uint16_t next_id = 0, std::uint16_t status = STATUS_GROUP) {
-        window.cur = Osw{cmd, id, status, GAP_NONE, 0};
-        window.next = Osw{next_cmd, next_id, status, GAP_NONE, 0};
-        pending_queue.count = 2;
-        pending_queue.entries[0] = window.cur;
-        pending_queue.entries[1] = window.next;
+        state.window.cur = Osw{cmd, id, status, GAP_NONE, 0};
+        state.window.next = Osw{next_cmd, next_id, status, GAP_NONE, 0};
+        state.queue.count = 2;
+        state.queue.entries[0] = state.window.cur;
+        state.queue.entries[1] = state.window.next;
     }
     // Standard output written since the last call (the file is shared by the cases
     // of one test).
@@ -40,11 +40,11 @@ protected:
         return line.size() > 12 ? line.substr(12) : "";
     }
     // One block per call; the map's blocks are defined in call order.
-    static void define_block(std::uint16_t low, std::uint16_t high, char letter) {
+    void define_block(std::uint16_t low, std::uint16_t high, char letter) {
         fleet_map.blocks[fleet_map.count++] = FleetBlock{low, high, static_cast<std::uint16_t>(letter), 0,
                                                          0xFFF0, 0xFFCF, 0x0030, 4};
     }
-    static RuleRow handler_row(std::uint16_t cmd_test, std::uint16_t next_cmd_test, std::uint16_t next_id_test,
+    RuleRow handler_row(std::uint16_t cmd_test, std::uint16_t next_cmd_test, std::uint16_t next_id_test,
                                const char* label) {
         RuleRow row{};
         row.cmd_test = cmd_test;
@@ -109,9 +109,9 @@ TEST_F(SystemWordTest, StatusWordLinesByForm) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(c.cmd, c.id);
-        handle_system_word(main_rules[c.row]);
+        handle_system_word(state, main_rules[c.row]);
         EXPECT_EQ(message(), c.expected);
     }
 }
@@ -123,9 +123,9 @@ TEST_F(SystemWordTest, CountIsCappedAt25) {
     } cases[] = {{0x2019, "25"}, {0x201A, "25"}, {0x201F, "25"}, {0x2018, "24"}, {0x2001, "1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        reset_program_state();
+        reset_decoder();
         set_words(0x3C0, c.id);
-        handle_system_word(main_rules[0]);
+        handle_system_word(state, main_rules[0]);
         EXPECT_EQ(message(),
                   std::string("Site status: opcode 1, connect tone 105.88 Hz, interconnect timeout ") + c.shown);
     }
@@ -157,18 +157,22 @@ TEST_F(SystemWordTest, RepeatedStatusWordShowsOnlyTheSameText) {
     for (const auto& s : steps) {
         SCOPED_TRACE(n++);
         set_words(s.cmd, s.id);
-        handle_system_word(main_rules[s.row]);
+        handle_system_word(state, main_rules[s.row]);
         EXPECT_EQ(message(), s.expected);
     }
 }
 
-TEST_F(SystemWordTest, QuietModeDoesNotRememberStatusWords) {
-    opt_quiet = 1;
+// Quiet mode is decided where lines are printed: the handler runs as usual, and
+// its line and queue entries are left alone.
+TEST_F(SystemWordTest, QuietModePrintsNothingAndLeavesTheQueue) {
+    options.quiet = 1;
     set_words(0x3C0, 0x2D3F);
-    handle_system_word(main_rules[0]);
-    opt_quiet = 0;
-    set_words(0x3C0, 0x2D3F);
-    handle_system_word(main_rules[0]);
+    handle_system_word(state, main_rules[0]);
+    EXPECT_EQ(fresh(), "");
+    EXPECT_EQ(state.queue.count, 2);
+    options.quiet = 0;
+    set_words(0x3C0, 0x2D3E);
+    handle_system_word(state, main_rules[0]);
     EXPECT_EQ(message(), "Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
                          "interconnect timeout 25");
 }
@@ -192,12 +196,12 @@ TEST_F(SystemWordTest, SizeCodeLines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         if (c.block_letter != 0) define_block(0x2000, 0x3FFF, c.block_letter);
         set_words(0x308, c.id, c.next_cmd, 0x1234);
-        handle_system_word(main_rules[c.row]);
+        handle_system_word(state, main_rules[c.row]);
         EXPECT_EQ(message(), c.expected);
-        EXPECT_EQ(fleet_mismatch_seen, 0);
+        EXPECT_EQ(facts.fleet_mismatch_seen, 0);
     }
 }
 
@@ -220,17 +224,17 @@ TEST_F(SystemWordTest, SizeCodeVerdictIsTheSameInQuietAndNormalRuns) {
     for (int quiet : {0, 1}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (quiet ? " (quiet)" : ""));
-            reset_program_state();
-            opt_quiet = static_cast<std::uint16_t>(quiet);
+            reset_decoder();
+            options.quiet = static_cast<std::uint16_t>(quiet);
             if (c.block_letter != 0) define_block(c.id & 0xE000, (c.id & 0xE000) | 0x1FFF, c.block_letter);
             set_words(0x308, c.id, c.next_cmd, 0x1234);
-            handle_system_word(main_rules[c.row]);
-            EXPECT_EQ(fleet_mismatch_seen, c.mismatch ? 1 : 0);
+            handle_system_word(state, main_rules[c.row]);
+            EXPECT_EQ(facts.fleet_mismatch_seen, c.mismatch ? 1 : 0);
             if (quiet) {
                 // Nothing printed, so the note still waits with its block number.
-                EXPECT_EQ(mismatch_block, c.mismatch ? static_cast<std::int16_t>(c.id >> 13) : -1);
+                EXPECT_EQ(state.mismatch_block, c.mismatch ? static_cast<std::int16_t>(c.id >> 13) : -1);
                 EXPECT_EQ(fresh(), "");
-                EXPECT_EQ(pending_queue.count, 2);
+                EXPECT_EQ(state.queue.count, 2);
             } else {
                 const std::string text = fresh();
                 const bool note = text.rfind("-- Note", 0) == 0;
@@ -243,9 +247,9 @@ TEST_F(SystemWordTest, SizeCodeVerdictIsTheSameInQuietAndNormalRuns) {
 TEST_F(SystemWordTest, SizeMismatchNamesTheBlockOfTheId) {
     define_block(0x6000, 0x7FFF, 'A');
     set_words(0x308, 0x6A51, 0x343, 0x1234);
-    opt_quiet = 1;
-    handle_system_word(main_rules[44]);
-    EXPECT_EQ(mismatch_block, 3);
+    options.quiet = 1;
+    handle_system_word(state, main_rules[44]);
+    EXPECT_EQ(state.mismatch_block, 3);
 }
 
 // ===== Pairs =====
@@ -253,7 +257,7 @@ TEST_F(SystemWordTest, SizeMismatchNamesTheBlockOfTheId) {
 TEST_F(SystemWordTest, DateAndTimePairKeepsItsLabel) {
     // day 15, month 11, year offset 5; 20:20 with day of week 3 in the top bits.
     set_words(0x308, 0x0B6F, 0x322, 0x7414);
-    handle_system_word(main_rules[41]);
+    handle_system_word(state, main_rules[41]);
     const std::string text = message();
     const std::string detail = "; day 15, month 11, year 2000+5, time 20:20";
     ASSERT_GT(text.size(), detail.size());
@@ -273,9 +277,9 @@ TEST_F(SystemWordTest, LabelIsCutTwoCharactersAfterTheFirstSemicolon) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(0x308, 0xFE41, 0x322, 0x0005);
-        handle_system_word(handler_row(KIND_308, 0x322, 0, c.label));
+        handle_system_word(state, handler_row(KIND_308, 0x322, 0, c.label));
         EXPECT_EQ(message(), c.expected);
     }
 }
@@ -283,7 +287,7 @@ TEST_F(SystemWordTest, LabelIsCutTwoCharactersAfterTheFirstSemicolon) {
 TEST_F(SystemWordTest, OverlongLabelIsCutAtTheLineBuffer) {
     const std::string label(400, 'x');
     set_words(0x308, 0x0B6F, 0x322, 0x1414);
-    handle_system_word(handler_row(KIND_308, 0x322, 0, label.c_str()));
+    handle_system_word(state, handler_row(KIND_308, 0x322, 0, label.c_str()));
     const std::string text = fresh();
     const std::string first = text.substr(0, text.find('\n'));
     // Only what fits the line survives; no semicolon, no detail.
@@ -308,9 +312,9 @@ TEST_F(SystemWordTest, Pair0800IsATimeBelow0C00AndADateFromThere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(0x308, c.id, 0x30B, c.next_id);
-        handle_system_word(pair_rules[4]);
+        handle_system_word(state, pair_rules[4]);
         EXPECT_EQ(message(), c.expected);
     }
 }
@@ -329,10 +333,10 @@ TEST_F(SystemWordTest, Pair2000LineIsExpandedAsATemplate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(0x308, 0x2A5C, 0x30B, c.next_id, c.status);
         // The label's own field codes are expanded along with the detail.
-        handle_system_word(handler_row(KIND_308, 0x30B, 0x2000, "Extended &i"));
+        handle_system_word(state, handler_row(KIND_308, 0x30B, 0x2000, "Extended &i"));
         EXPECT_EQ(message(), c.expected);
     }
 }
@@ -340,7 +344,7 @@ TEST_F(SystemWordTest, Pair2000LineIsExpandedAsATemplate) {
 TEST_F(SystemWordTest, Pair2000WithTheTablesRowUsesTheFleetMapForms) {
     define_block(0x2000, 0x3FFF, 'A');
     set_words(0x308, 0x2A5C, 0x30B, 0x2002, STATUS_INDIVIDUAL);
-    handle_system_word(pair_rules[7]);
+    handle_system_word(state, pair_rules[7]);
     const std::string text = message();
     const std::string detail = "; radio (function code B) 2A4C";  // subfleet bits 4-5 cleared
     ASSERT_GT(text.size(), detail.size());
@@ -350,9 +354,9 @@ TEST_F(SystemWordTest, Pair2000WithTheTablesRowUsesTheFleetMapForms) {
 TEST_F(SystemWordTest, Pair2000CharactersAreDistinct) {
     std::string seen;
     for (std::uint16_t next_id = 0x2001; next_id <= 0x2018; ++next_id) {
-        reset_program_state();
+        reset_decoder();
         set_words(0x308, 0x2A5C, 0x30B, next_id);
-        handle_system_word(handler_row(KIND_308, 0x30B, 0x2000, "F"));
+        handle_system_word(state, handler_row(KIND_308, 0x30B, 0x2000, "F"));
         const std::string text = message();
         const std::size_t at = text.find("code ");
         ASSERT_NE(at, std::string::npos) << text;
@@ -366,34 +370,34 @@ TEST_F(SystemWordTest, Pair2000CharactersAreDistinct) {
 // ===== Identifying text =====
 
 TEST_F(SystemWordTest, IdentifyingTextFillsItsSlot) {
-    EXPECT_EQ(std::string(ident_text), "        ");
+    EXPECT_EQ(std::string(facts.ident_text), "        ");
     set_words(0x365, 0xC142, 0x2F0, 0, STATUS_INDIVIDUAL);
-    handle_system_word(main_rules[79]);
+    handle_system_word(state, main_rules[79]);
     EXPECT_EQ(message(), "Site identifier text: number 134, characters \"~~~~~~!0\"");
-    EXPECT_EQ(std::string(ident_text), "      !0");
+    EXPECT_EQ(std::string(facts.ident_text), "      !0");
 
     // Slot 0 of another word; the slot line shows only the current word's slot.
     set_words(0x360, 0x3FFF, 0x2F0, 0, STATUS_INDIVIDUAL);
-    handle_system_word(main_rules[79]);
+    handle_system_word(state, main_rules[79]);
     EXPECT_EQ(message(), "Site identifier text: number 193, characters \"__~~~~~~\"");
-    EXPECT_EQ(std::string(ident_text), "__    !0");
+    EXPECT_EQ(std::string(facts.ident_text), "__    !0");
 }
 
 TEST_F(SystemWordTest, IdentifyingTextIsKeptInQuietMode) {
-    opt_quiet = 1;
+    options.quiet = 1;
     set_words(0x39F, 0x4000, 0x2F0, 0, STATUS_INDIVIDUAL);
-    handle_system_word(main_rules[79]);
+    handle_system_word(state, main_rules[79]);
     EXPECT_EQ(fresh(), "");
-    EXPECT_EQ(std::string(ident_text), "        ");
+    EXPECT_EQ(std::string(facts.ident_text), "        ");
     set_words(0x39F, 0x4104, 0x2F0, 0, STATUS_INDIVIDUAL);
-    handle_system_word(main_rules[79]);
-    EXPECT_EQ(std::string(ident_text), "  !!    ");
+    handle_system_word(state, main_rules[79]);
+    EXPECT_EQ(std::string(facts.ident_text), "  !!    ");
 }
 
 TEST_F(SystemWordTest, InitIdentTextStartsFromEightSpaces) {
-    ident_text[0] = 'X';
-    init_ident_text();
-    EXPECT_EQ(std::string(ident_text), "        ");
+    facts.ident_text[0] = 'X';
+    start_summary_facts(facts);
+    EXPECT_EQ(std::string(facts.ident_text), "        ");
 }
 
 // ===== The 0x3A0 word =====
@@ -424,35 +428,35 @@ TEST_F(SystemWordTest, Word3A0Lines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(0x3A0, c.id);
-        handle_system_word(main_rules[80]);
+        handle_system_word(state, main_rules[80]);
         EXPECT_EQ(message(), c.expected);
-        EXPECT_EQ(status_ef_seen, 0);
+        EXPECT_EQ(facts.status_ef_seen, 0);
     }
 }
 
 TEST_F(SystemWordTest, Word3A0FromE000IsStationIdentification) {
     set_words(0x3A0, 0xE123);
-    handle_system_word(main_rules[80]);
+    handle_system_word(state, main_rules[80]);
     EXPECT_EQ(message(), "CW identification ends: channel 291");
-    EXPECT_EQ(status_ef_seen, 1);
+    EXPECT_EQ(facts.status_ef_seen, 1);
 
-    reset_program_state();
+    reset_decoder();
     set_words(0x3A0, 0xFFFF);
-    handle_system_word(main_rules[80]);
+    handle_system_word(state, main_rules[80]);
     EXPECT_EQ(message(), "CW identification starts: channel 1023");
-    EXPECT_EQ(status_ef_seen, 1);
+    EXPECT_EQ(facts.status_ef_seen, 1);
 }
 
 TEST_F(SystemWordTest, Word3A0FlagIsSetInQuietModeWithoutOutput) {
-    opt_quiet = 1;
+    options.quiet = 1;
     set_words(0x3A0, 0xDFFF);
-    handle_system_word(main_rules[80]);
-    EXPECT_EQ(status_ef_seen, 0);
+    handle_system_word(state, main_rules[80]);
+    EXPECT_EQ(facts.status_ef_seen, 0);
     set_words(0x3A0, 0xE123);
-    handle_system_word(main_rules[80]);
-    EXPECT_EQ(status_ef_seen, 1);
+    handle_system_word(state, main_rules[80]);
+    EXPECT_EQ(facts.status_ef_seen, 1);
     EXPECT_EQ(fresh(), "");
 }
 
@@ -473,11 +477,11 @@ TEST_F(SystemWordTest, UnservedRowIsFatalAfterItsLine) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(c.row.cmd_test == KIND_308 ? 0x308 : c.row.cmd_test, 0x0000, c.row.next_cmd_test, 0x2400);
         int code = -1;
         try {
-            handle_system_word(c.row);
+            handle_system_word(state, c.row);
         } catch (const ProgramExit& exit) {
             code = exit.code;
         }
@@ -486,10 +490,18 @@ TEST_F(SystemWordTest, UnservedRowIsFatalAfterItsLine) {
     }
 }
 
-TEST_F(SystemWordTest, UnservedRowIsIgnoredInQuietMode) {
-    opt_quiet = 1;
+// The handler does the same work in quiet mode, so a row it cannot serve is caught
+// there too; only its line is not printed.
+TEST_F(SystemWordTest, UnservedRowIsFatalInQuietModeToo) {
+    options.quiet = 1;
     set_words(0x3B0, 0x1234);
-    EXPECT_NO_THROW(handle_system_word(handler_row(0x3B0, 0, 0, "")));
+    int code = -1;
+    try {
+        handle_system_word(state, handler_row(0x3B0, 0, 0, ""));
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    }
+    EXPECT_EQ(code, 1);
     EXPECT_EQ(fresh(), "");
 }
 
