@@ -139,6 +139,16 @@ TEST_F(FindRuleTest, CountersFollowTheLinearScan) {
     EXPECT_EQ(f.lookups, 83u);
 }
 
+// Long captures pass 2^32 rows examined; the counters must carry on past it.
+TEST_F(FindRuleTest, CountersCarryPast32Bits) {
+    facts.osw_search_count = 0xFFFFFFFF;
+    facts.table_lookup_count = 0xFFFFFFFF - 10;
+    set_words(0x3FF, 0x1234, STATUS_GROUP, 0x3B0, 0, 0);
+    find_rule(state);
+    EXPECT_EQ(facts.osw_search_count, 0x100000000u);
+    EXPECT_EQ(facts.table_lookup_count, 0xFFFFFFFFu - 10 + MAIN_RULE_COUNT);
+}
+
 TEST_F(FindRuleTest, TableChoiceNeedsTheExactPair) {
     // 0x321 before 0x30B is searched in the main table, where nothing passes it.
     set_words(0x321, 0x1234, STATUS_GROUP, 0x30B, 0x2020, STATUS_GROUP);

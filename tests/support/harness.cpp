@@ -31,6 +31,7 @@ RunResult run_capture(const std::string& capture, const RunOptions& options) {
     text_store_prepare();
 
     RunResult result;
+    result.directory = directory;
     try {
         // The same calls as the program's own start: the tail as the platform gives
         // it, and the map named by its path (the place the program itself looks).
