@@ -25,8 +25,8 @@ struct SummaryFacts {
 
 // What the decode pass decodes with, fixed before it starts.
 struct DecodeSetup {
-    const Options& options;
-    const FleetMap& fleet_map;  // empty when no line was loaded
+    const Options& options;     // as read from the command line
+    const FleetMap& fleet_map;  // the system's map; empty when no line was loaded
     std::uint16_t kind_mask;    // the system kinds still possible, never 0
     std::uint16_t out;          // the log
     std::uint16_t errors;       // the bells of the alerts

@@ -56,7 +56,50 @@ void dispatch_word(DecodeState& state);
 void shift_window(OswWindow& window);
 
 // ===== Rule search (rule_search.cpp) =====
-bool field_matches(const DecodeState& state, std::uint16_t value, std::uint16_t test, std::uint16_t high);
+// A valid ID is one a radio or group can hold: 0, 0xFFFF and 0x1FC0..0x1FFF are
+// reserved.
+constexpr bool is_valid_id(std::uint16_t value) {
+    return value != 0x0000 && value != 0xFFFF && (value < 0x1FC0 || value > 0x1FFF);
+}
+
+// The test of one window value against a row's test value and upper bound. The
+// rule search runs it up to four times for each row it examines, so it is defined
+// here, where the search can inline it.
+inline bool field_matches(const DecodeSetup& setup, std::uint16_t value, std::uint16_t test, std::uint16_t high) {
+    switch (test) {
+    case KIND_ANY:
+    case KIND_D:
+        return true;
+    case KIND_E:
+        return value == 0;
+    case KIND_F:
+        return is_channel(value, setup.kind_mask);
+    case KIND_G:
+        return value <= CHANNEL_OUTPUT_LAST;
+    case KIND_H:
+        return value >= CHANNEL_INPUT_FIRST && value <= CHANNEL_INPUT_LAST;
+    case KIND_I:
+    case KIND_J:
+    case KIND_K:
+    case KIND_N:
+    case KIND_O:
+    case KIND_P:
+    case KIND_Q:
+    case KIND_R:
+        return is_valid_id(value);
+    case KIND_L:
+        // Only asked for a valid ID, so the fleet map is searched no more than needed.
+        return is_valid_id(value) && find_fleet_block(setup.fleet_map, value) == nullptr;
+    case KIND_M:
+        return value >= 0x1001 && value <= 0x1FBF;
+    case KIND_308:
+        return value == CMD_PAIR_FIRST || value == CMD_PAIR_FIRST_ALT;
+    default:
+        if (high == 0) return value == test;
+        return value >= test && value <= high;
+    }
+}
+
 // The first matching row of the table chosen for cur and next, or nullptr.
 const RuleRow* find_rule(DecodeState& state);
 constexpr std::uint16_t row_status_code(const RuleRow& row) { return row.flags & 0x7; }

@@ -6,12 +6,6 @@
 
 namespace {
 
-// A valid ID is one a radio or group can hold: 0, 0xFFFF and 0x1FC0..0x1FFF are
-// reserved.
-inline bool is_valid_id(std::uint16_t value) {
-    return value != 0x0000 && value != 0xFFFF && (value < 0x1FC0 || value > 0x1FFF);
-}
-
 inline bool is_individual(const Osw& word) { return word.status == STATUS_INDIVIDUAL; }
 
 // status_code of a row: the group flags its words must carry. A one-word row has
@@ -47,48 +41,7 @@ inline bool nibble_passes(const FleetMap& map, const RuleRow& row, const Osw& cu
     return part == (test & 0xF);
 }
 
-// The test of one field; find_rule runs it up to four times for each of the rows it
-// examines, so it is kept inline there.
-inline bool test_field(const DecodeSetup& setup, std::uint16_t value, std::uint16_t test, std::uint16_t high) {
-    switch (test) {
-    case KIND_ANY:
-    case KIND_D:
-        return true;
-    case KIND_E:
-        return value == 0;
-    case KIND_F:
-        return is_channel(value, setup.kind_mask);
-    case KIND_G:
-        return value <= CHANNEL_OUTPUT_LAST;
-    case KIND_H:
-        return value >= CHANNEL_INPUT_FIRST && value <= CHANNEL_INPUT_LAST;
-    case KIND_I:
-    case KIND_J:
-    case KIND_K:
-    case KIND_N:
-    case KIND_O:
-    case KIND_P:
-    case KIND_Q:
-    case KIND_R:
-        return is_valid_id(value);
-    case KIND_L:
-        // Only asked for a valid ID, so the fleet map is searched no more than needed.
-        return is_valid_id(value) && find_fleet_block(setup.fleet_map, value) == nullptr;
-    case KIND_M:
-        return value >= 0x1001 && value <= 0x1FBF;
-    case KIND_308:
-        return value == CMD_PAIR_FIRST || value == CMD_PAIR_FIRST_ALT;
-    default:
-        if (high == 0) return value == test;
-        return value >= test && value <= high;
-    }
-}
-
 }  // namespace
-
-bool field_matches(const DecodeState& state, std::uint16_t value, std::uint16_t test, std::uint16_t high) {
-    return test_field(state.setup, value, test, high);
-}
 
 const RuleRow* find_rule(DecodeState& state) {
     const DecodeSetup& setup = state.setup;
@@ -99,16 +52,14 @@ const RuleRow* find_rule(DecodeState& state) {
     // Only the exact pair 0x308, 0x30B has a table of its own; 0x321 before 0x30B
     // is searched in the main table like any other word.
     const RuleRow* row = (cur.cmd == CMD_PAIR_FIRST && next.cmd == CMD_PAIR_SECOND) ? pair_rules : main_rules;
-    // Rows are counted in a local and added once: a counter in memory bumped for
-    // each row would chain every row's test behind a store.
     std::uint64_t examined = 0;
     for (; row->cmd_test != 0; ++row) {
         ++examined;
         // Command tests first: most rows fail on cur.cmd alone.
-        if (!test_field(setup, cur.cmd, row->cmd_test, row->cmd_high)) continue;
-        if (!test_field(setup, next.cmd, row->next_cmd_test, row->next_cmd_high)) continue;
-        if (!test_field(setup, cur.id, row->id_test, row->id_high)) continue;
-        if (!test_field(setup, next.id, row->next_id_test, row->next_id_high)) continue;
+        if (!field_matches(setup, cur.cmd, row->cmd_test, row->cmd_high)) continue;
+        if (!field_matches(setup, next.cmd, row->next_cmd_test, row->next_cmd_high)) continue;
+        if (!field_matches(setup, cur.id, row->id_test, row->id_high)) continue;
+        if (!field_matches(setup, next.id, row->next_id_test, row->next_id_high)) continue;
         if ((row_kind_mask(*row) & setup.kind_mask) == 0) continue;
         if (!nibble_passes(setup.fleet_map, *row, cur, next)) continue;
         if (!status_passes(*row, cur, next)) continue;

@@ -21,18 +21,6 @@ STORED_TEXT auto fmt_kind_n = scramble_text("%04x");
 STORED_TEXT auto fmt_kind_q = scramble_text("%03x, radio %04x");
 STORED_TEXT auto fmt_kind_r = scramble_text("%04x");
 
-// The formats as Texts built once: a Text goes to a routine by value, through
-// memory, and one built afresh for each value is stored field by field just
-// before it is copied whole, which the processor cannot forward and waits for.
-constinit const Text kind_f_format = fmt_kind_f;
-constinit const Text kind_g_format = fmt_kind_g;
-constinit const Text kind_h_format = fmt_kind_h;
-constinit const Text kind_i_format = fmt_kind_i;
-constinit const Text kind_m_format = fmt_kind_m;
-constinit const Text kind_n_format = fmt_kind_n;
-constinit const Text kind_q_format = fmt_kind_q;
-constinit const Text kind_r_format = fmt_kind_r;
-
 // The bias that SPECIAL_NUMBER rows subtract: their commands 0x360.. carry 1..64.
 constexpr std::uint16_t NUMBER_BIAS = 0x35F;
 
@@ -62,30 +50,30 @@ inline void put_run(Expansion& e, const char* text, std::size_t n) {
 
 // Formats straight into the buffer; format_text cuts at the room left, and the
 // count it returns says where the text ends.
-void put_formatted(Expansion& e, const Text& format, const FmtArg* args, std::size_t count) {
+void put_formatted(Expansion& e, Text format, const FmtArg* args, std::size_t count) {
     if (e.pos + 1 >= TEMPLATE_BUFFER_SIZE) return;
     e.pos += format_text(e.buffer + e.pos, TEMPLATE_BUFFER_SIZE - e.pos, format, args, count) - 1;
 }
 
-void put_number(Expansion& e, const Text& format, std::uint16_t value) {
+void put_number(Expansion& e, Text format, std::uint16_t value) {
     const FmtArg args[] = {arg_u16(value)};
     put_formatted(e, format, args, std::size(args));
 }
 
 void put_group_form(Expansion& e, std::uint16_t value) {
-    put_number(e, kind_i_format, static_cast<std::uint16_t>(fleet_subfleet_part(e.map, value) >> 4));
+    put_number(e, fmt_kind_i, static_cast<std::uint16_t>(fleet_subfleet_part(e.map, value) >> 4));
 }
 
 void put_value(Expansion& e, std::uint16_t value, std::uint16_t kind, bool decimal) {
     switch (kind) {
     case KIND_F:
-        put_number(e, kind_f_format, value & 0x3FF);
+        put_number(e, fmt_kind_f, value & 0x3FF);
         return;
     case KIND_G:
-        put_number(e, kind_g_format, value & 0x3FF);
+        put_number(e, fmt_kind_g, value & 0x3FF);
         return;
     case KIND_H:
-        put_number(e, kind_h_format, value & 0x3FF);
+        put_number(e, fmt_kind_h, value & 0x3FF);
         return;
     case KIND_I:
     case KIND_J:
@@ -94,25 +82,25 @@ void put_value(Expansion& e, std::uint16_t value, std::uint16_t kind, bool decim
         put_group_form(e, value);
         return;
     case KIND_M:
-        put_number(e, kind_m_format, value);
+        put_number(e, fmt_kind_m, value);
         return;
     case KIND_N:
     case KIND_O:
     case KIND_P:
-        put_number(e, kind_n_format, id_without_subfleet(e.map, value));
+        put_number(e, fmt_kind_n, id_without_subfleet(e.map, value));
         return;
     case KIND_Q:
         // Inside a fleet block the value names both the group and the talking radio.
         if (find_fleet_block(e.map, value) != nullptr) {
             const FmtArg args[] = {arg_u16(static_cast<std::uint16_t>(fleet_subfleet_part(e.map, value) >> 4)),
                                    arg_u16(id_without_subfleet(e.map, value))};
-            put_formatted(e, kind_q_format, args, std::size(args));
+            put_formatted(e, fmt_kind_q, args, std::size(args));
         } else {
             put_group_form(e, value);
         }
         return;
     case KIND_R:
-        put_number(e, kind_r_format, value);
+        put_number(e, fmt_kind_r, value);
         return;
     default: {
         char digits[8];  // int_to_text needs 7, hex_to_text 5

@@ -13,8 +13,8 @@ struct RunRequest {
     std::uint16_t input;        // the capture; it is read twice, so it must be seekable
     std::uint16_t output;       // the header, the log and the summary
     std::uint16_t errors;       // the bells and the statistics line
-    const Options& options;
-    FleetMapSource fleet_map;
+    const Options& options;     // as read from the command line
+    FleetMapSource fleet_map;   // where the fleet-map file is
 };
 
 // One whole run of one capture: header, pre-scan, fleet map, decode pass, summary.

@@ -56,16 +56,16 @@ TEST_F(FieldMatches, KindCodesLiteralsAndRanges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(field_matches(state, c.value, c.test, c.high), c.expected);
+        EXPECT_EQ(field_matches(setup, c.value, c.test, c.high), c.expected);
     }
 }
 
 TEST_F(FieldMatches, KindLRejectsAnIdInsideABlock) {
     fleet_map.count = 1;
     fleet_map.blocks[0] = FleetBlock{0x2000, 0x3FFF, 'B', 0, 0xFFE0, 0xFF1F, 0x00E0, 5};
-    EXPECT_FALSE(field_matches(state, 0x2A5C, KIND_L, 0));
-    EXPECT_TRUE(field_matches(state, 0x4A5C, KIND_L, 0));
-    EXPECT_TRUE(field_matches(state, 0x2A5C, KIND_I, 0));
+    EXPECT_FALSE(field_matches(setup, 0x2A5C, KIND_L, 0));
+    EXPECT_TRUE(field_matches(setup, 0x4A5C, KIND_L, 0));
+    EXPECT_TRUE(field_matches(setup, 0x2A5C, KIND_I, 0));
     fleet_map.count = 0;
 }
 
