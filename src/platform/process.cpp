@@ -225,8 +225,7 @@ int program_directory(char* out, std::size_t cap) {
 static int code_after_output(int code) {
     output_flush();
     if (!output_lost() || code != 0) return code & 0xFF;
-    const char* message = Text(msg_output_lost).str();
-    platform_write_all(platform_fd(HANDLE_STDERR), message, std::strlen(message));
+    write_text(HANDLE_STDERR, msg_output_lost);
     return 1;
 }
 
