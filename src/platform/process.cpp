@@ -20,9 +20,10 @@ namespace {
 constexpr std::size_t TAIL_LIMIT = 127;  // characters of the command tail kept
 
 // The program's own stack, and room for the C library and the deeper frames of a
-// run on top of it.
+// run on top of it, and the fleet-map file's line buffer, which lives on the stack
+// of the loader while it reads.
 constexpr rlim_t STACK_SIZE = 6000;
-constexpr rlim_t STACK_MARGIN = 64 * 1024;
+constexpr rlim_t STACK_MARGIN = 64 * 1024 + sizeof(LineFile);
 
 // Written up to its '$', with no line end.
 constexpr char msg_out_of_memory[] = "Out of Memory$";
