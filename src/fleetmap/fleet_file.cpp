@@ -50,8 +50,8 @@ int find_system_line(LineFile& file, char** rest) {
 
 // The missing-file line, with the reason when it is not simply that no file is there.
 void report_missing(const char* path, const char* reason) {
-    format_into(missing_line, sizeof missing_line, reason == nullptr ? Text(msg_fleet_file_missing) : Text(msg_fleet_file_unusable),
-                arg_text(path), arg_text(reason));
+    const Text format = reason == nullptr ? Text(msg_fleet_file_missing) : Text(msg_fleet_file_unusable);
+    format_into(missing_line, sizeof missing_line, format, arg_text(path), arg_text(reason != nullptr ? reason : ""));
     write_text(HANDLE_STDOUT, static_cast<const char*>(missing_line));
 }
 

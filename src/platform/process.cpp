@@ -1,6 +1,7 @@
 // The process: start-up (the arguments, the stack check, the signals that end a
-// run), a standard input made ready to be read twice, the command tail, the program's own directory, the exit, and the seams
-// through which tests run whole passes in-process.
+// run), a standard input made ready to be read twice, the command tail, the
+// program's own directory, the exit, and the seams through which tests run whole
+// passes in-process.
 #define _FILE_OFFSET_BITS 64
 
 #include <cerrno>
