@@ -58,7 +58,6 @@ void print_kinds() {
 
 int run_program() {
     init_ident_text();
-    reader_init(capture_reader, HANDLE_STDIN);
     read_options();
     if (version_requested()) {
         show_version();
@@ -68,6 +67,9 @@ int run_program() {
         show_usage();
         return 0;
     }
+    const int prepared = platform_prepare_input();
+    if (prepared != 0) return prepared;
+    reader_init(capture_reader, HANDLE_STDIN);
 
     write_text(HANDLE_STDOUT, run_title());
     if (opt_text != 0) write_text(HANDLE_STDOUT, opt_alt_text != 0 ? Text(msg_alt_text_input) : Text(msg_text_input));
@@ -76,6 +78,7 @@ int run_program() {
     in_prescan = 1;
     system_kind_mask = prescan_capture();
     in_prescan = 0;
+    if (reader_error(capture_reader) != 0) return report_read_error(reader_error(capture_reader));
 
     if (system_id_conflict != 0) show_message(msg_system_id_conflict);
     if (system_id != 0) {
@@ -91,8 +94,9 @@ int run_program() {
     }
     print_kinds();
 
-    reader_seek(capture_reader, 0);
+    reader_rewind(capture_reader);
     decode_pass();
+    if (reader_error(capture_reader) != 0) return report_read_error(reader_error(capture_reader));
     print_summary();
     return 0;
 }
