@@ -1,372 +1,613 @@
-// The two constant rule tables of the decoder and the message templates of their rows.
+// The two constant rule tables of the decoder, each row with its message template.
 #include "decode/rule_tables.h"
 
-#include <iterator>
+#include <array>
+#include <cstddef>
+#include <tuple>
+#include <utility>
+
+#include "input/input.h"
 
 namespace {
 
-// Templates of main_rules, named after their rows. A code &C, &I, &c or &i stands for a
-// value of the window, displayed by the kind of the row's test for it; no expansion may
-// exceed 99 characters, so each text leaves room for the widest value of its codes.
-STORED_TEXT auto M02 = scramble_text("System ID: system &I");
-STORED_TEXT auto M04 = scramble_text("Network status: voice on the control channel enabled, idle");
-STORED_TEXT auto M05 = scramble_text("Network status: voice on the control channel active");
-STORED_TEXT auto M07 = scramble_text("Group call in progress: talkgroup &I, channel &C");
-STORED_TEXT auto M08 = scramble_text("Group call in progress: talkgroup &I, output channel &C");
-STORED_TEXT auto M09 = scramble_text("Group voice grant: radio &I, talkgroup &i, input channel &C, output channel &c");
-STORED_TEXT auto M10 = scramble_text("Digital group voice grant: radio &I, talkgroup &i, input channel &C, output channel &c");
-STORED_TEXT auto M11 = scramble_text("Private call: radios &I and &i, input channel &C, output channel &c");
-STORED_TEXT auto M12 = scramble_text("Telephone interconnect call: radio &i, input channel &C, output channel &c");
-STORED_TEXT auto M13 = scramble_text("Channel pair with second ID FFFF: radio &I, input channel &C, output channel &c");
-STORED_TEXT auto M14 = scramble_text("System ID: system &I, control channel &ibd, input channel &C");
-STORED_TEXT auto M15 = scramble_text("Private call grant (secure or digital): radios &I and &i, channel &c");
-STORED_TEXT auto M16 = scramble_text("Word &C with ID 0: talkgroup &i, channel &c, low nibble 0");
-STORED_TEXT auto M17 = scramble_text("Word &C with ID 0: talkgroup &i, channel &c, low nibble 7");
-STORED_TEXT auto M18 = scramble_text("Word &C with ID 0: talkgroup &i, channel &c, low nibble &in");
-STORED_TEXT auto M19 = scramble_text("Group voice grant: radio &I, talkgroup &i, channel &c");
-STORED_TEXT auto M20 = scramble_text("Group voice grant, fleet-map talkgroup: radio &I, talkgroup &i, channel &c");
-STORED_TEXT auto M21 = scramble_text("Private call grant: radios &I and &i, channel &c");
-STORED_TEXT auto M22 = scramble_text("Group call busy, queued: radio &I, talkgroup &i");
-STORED_TEXT auto M23 = scramble_text("Private call busy, queued: radio &I, target radio &i");
-STORED_TEXT auto M24 = scramble_text("Emergency call busy, queued: radio &I, talkgroup &i");
-STORED_TEXT auto M25 = scramble_text("Dynamic regroup: radio &I, talkgroup &i");
-STORED_TEXT auto M26 = scramble_text("Emergency alarm: radio &I, talkgroup &i");
-STORED_TEXT auto M27 = scramble_text("Change-me request: radio &I");
-STORED_TEXT auto M28 = scramble_text("Dynamic regroup acknowledged: radio &I, talkgroup &i");
-STORED_TEXT auto M29 = scramble_text("Dynamic multiselect acknowledged: radio &I");
-STORED_TEXT auto M30 = scramble_text("Status message: radio &I, status &inbd, talkgroup &i");
-STORED_TEXT auto M31 = scramble_text("Affiliation: radio &I, talkgroup &i");
-STORED_TEXT auto M32 = scramble_text("Preset message: radio &I, message &inbd, talkgroup &i");
-STORED_TEXT auto M33 = scramble_text("Private call ring, encrypted: radios &I and &i");
-STORED_TEXT auto M34 = scramble_text("Private call ring, clear: radios &I and &i");
-STORED_TEXT auto M35 = scramble_text("Private call ring acknowledged: radios &I and &i");
-STORED_TEXT auto M36 = scramble_text("Call alert (page): radios &I and &i");
-STORED_TEXT auto M37 = scramble_text("Call alert acknowledged: radios &I and &i");
-STORED_TEXT auto M38 = scramble_text("Roaming permitted: radio &I, system &i");
-STORED_TEXT auto M39 = scramble_text("Word pair &C/&c: radio &I, value &i");
-STORED_TEXT auto M40 = scramble_text("Word pair &C/&c: values &I and &i");
-STORED_TEXT auto M41 = scramble_text("Date and time");
-STORED_TEXT auto M42 = scramble_text("Word pair &C/&c: values &I and &i");
-STORED_TEXT auto M43 = scramble_text("Emergency push-to-talk: radio &I, talkgroup &i");
-STORED_TEXT auto M45 = scramble_text("Hybrid group voice grant: radio &I, talkgroup &i, channel &c");
-STORED_TEXT auto M46 = scramble_text("Hybrid group call busy: radio &I, talkgroup &i");
-STORED_TEXT auto M47 = scramble_text("Affiliation (word 309): radio &I, talkgroup &i");
-STORED_TEXT auto M48 = scramble_text("Control channel identification: channel &C, ID &I");
-STORED_TEXT auto M49 = scramble_text("Channel word with group ID FFFF: channel &C");
-STORED_TEXT auto M50 = scramble_text("Individual call in progress: radio &I, channel &C");
-STORED_TEXT auto M51 = scramble_text("Word 300 with group ID FFFF");
-STORED_TEXT auto M52 = scramble_text("Group call busy: talkgroup &I");
-STORED_TEXT auto M53 = scramble_text("Group call busy, queued: talkgroup &I");
-STORED_TEXT auto M54 = scramble_text("Word 300: radio &I");
-STORED_TEXT auto M55 = scramble_text("Word 301: radio &I");
-STORED_TEXT auto M56 = scramble_text("Private call busy: radio &I");
-STORED_TEXT auto M57 = scramble_text("Emergency call busy: talkgroup &I");
-STORED_TEXT auto M58 = scramble_text("Word 30C: radio &I, subfleet &Isd");
-STORED_TEXT auto M59 = scramble_text("Word 30C: radio &I, subfleet &Isd");
-STORED_TEXT auto M60 = scramble_text("Word 30C: radio &I, subfleet &Isd");
-STORED_TEXT auto M61 = scramble_text("Word 30C: radio &I, subfleet &Isd");
-STORED_TEXT auto M62 = scramble_text("Word 30C: radio &I, subfleet &Isd");
-STORED_TEXT auto M63 = scramble_text("Word 30C: radio &I, subfleet &Isd");
-STORED_TEXT auto M64 = scramble_text("Word 30F: radio &I");
-STORED_TEXT auto M65 = scramble_text("Status message: radio &I, status &Cbd, subfleet &Isd");
-STORED_TEXT auto M66 = scramble_text("Status message: radio &I, status &Cbd, subfleet &Isd");
-STORED_TEXT auto M67 = scramble_text("Status message: radio &I, status word &C (310 is status 1), subfleet &Isd");
-STORED_TEXT auto M68 = scramble_text("Call alert (page): radio &I, subfleet &Isd");
-STORED_TEXT auto M69 = scramble_text("Call alert (page): radio &I, subfleet &Isd");
-STORED_TEXT auto M70 = scramble_text("Call alert (page): radio &I, subfleet &Isd");
-STORED_TEXT auto M71 = scramble_text("Emergency alarm: talkgroup &I");
-STORED_TEXT auto M72 = scramble_text("Telephone interconnect rejected: radio &I");
-STORED_TEXT auto M73 = scramble_text("Word 325: radio &I");
-STORED_TEXT auto M74 = scramble_text("Word 326: radio &I");
-STORED_TEXT auto M75 = scramble_text("Affiliation request: radio &I");
-STORED_TEXT auto M76 = scramble_text("Word 32D: radio &I");
-STORED_TEXT auto M77 = scramble_text("Emergency announcement: talkgroup &I");
-STORED_TEXT auto M78 = scramble_text("Site number broadcast: site &Cbd");
-STORED_TEXT auto M81 = scramble_text("Word 3A8: value &I");
-STORED_TEXT auto M82 = scramble_text("Word 3B0: value &I");
+// ===== How a row is written =====
 
-// Templates of pair_rules: 0x308 then 0x30B, whose ID selects the extended function.
-STORED_TEXT auto P00 = scramble_text("Extended function 0320: radio &I");
-STORED_TEXT auto P01 = scramble_text("Extended function 0321: radio &I");
-STORED_TEXT auto P02 = scramble_text("Extended function 0322: radio &I");
-STORED_TEXT auto P03 = scramble_text("Extended function 0332: radio &I");
-STORED_TEXT auto P05 = scramble_text("Extended function 2000: ID &I");
-STORED_TEXT auto P06 = scramble_text("Extended function 2008: ID &I");
-STORED_TEXT auto P07 = scramble_text("Extended function");
-STORED_TEXT auto P08 = scramble_text("Extended function 2020: radio &I");
-STORED_TEXT auto P09 = scramble_text("Extended function 2020: talkgroup &I");
-STORED_TEXT auto P10 = scramble_text("Cancel: talkgroup &I, options 0");
-STORED_TEXT auto P11 = scramble_text("Multiselect cancel: talkgroup &I");
-STORED_TEXT auto P12 = scramble_text("Cancel (patch or other): talkgroup &I, options &In");
-STORED_TEXT auto P13 = scramble_text("Extended function 2023: ID &Ih");
-STORED_TEXT auto P14 = scramble_text("Extended function 202A: ID &I");
-STORED_TEXT auto P15 = scramble_text("Extended function 202F: ID &Ih");
-STORED_TEXT auto P16 = scramble_text("Extended function: radio &I, function code &i, number &ibd, subfleet &Isd");
-STORED_TEXT auto P17 = scramble_text("Extended function: radio &I, function code &i, number &ibd, subfleet &Isd");
-STORED_TEXT auto P18 = scramble_text("Extended function 25FE: radio &I");
-STORED_TEXT auto P19 = scramble_text("Extended function 25FF: radio &I");
-STORED_TEXT auto P20 = scramble_text("Extended function 2618: radio &I");
-STORED_TEXT auto P21 = scramble_text("Extended function 2619: radio &I");
-STORED_TEXT auto P22 = scramble_text("Extended function 261A: radio &I");
-STORED_TEXT auto P23 = scramble_text("Radio check: radio &I");
-STORED_TEXT auto P24 = scramble_text("Deaffiliation: radio &I");
-STORED_TEXT auto P25 = scramble_text("Status acknowledged: radio &I, status &ibd");
-STORED_TEXT auto P26 = scramble_text("Emergency alarm acknowledged: radio &I");
-STORED_TEXT auto P27 = scramble_text("Extended function 26E9: radio &I");
-STORED_TEXT auto P28 = scramble_text("Message acknowledged: radio &I, message &ibd");
-STORED_TEXT auto P29 = scramble_text("System ID: system &I, control channel &ibd");
-STORED_TEXT auto P30 = scramble_text("Request denied: radio &I (code 2C00)");
-STORED_TEXT auto P31 = scramble_text("Request denied: radio &I (code 2C01)");
-STORED_TEXT auto P32 = scramble_text("Request denied: radio &I (code 2C02)");
-STORED_TEXT auto P33 = scramble_text("Request denied: radio &I (code 2C03)");
-STORED_TEXT auto P34 = scramble_text("Request denied: radio &I (invalid talkgroup)");
-STORED_TEXT auto P35 = scramble_text("Request denied: radio &I (code 2C05)");
-STORED_TEXT auto P36 = scramble_text("Request denied: radio &I (code 2C06)");
-STORED_TEXT auto P37 = scramble_text("Request denied: radio &I (code 2C07)");
-STORED_TEXT auto P38 = scramble_text("Request denied: radio &I (announcement group is listen-only)");
-STORED_TEXT auto P39 = scramble_text("Request denied: radio &I (unencrypted transmit only)");
-STORED_TEXT auto P40 = scramble_text("Request denied: radio &I (listen only)");
-STORED_TEXT auto P41 = scramble_text("Request denied: radio &I (private calls not allowed)");
-STORED_TEXT auto P42 = scramble_text("Request denied: radio &I (private call to an invalid radio)");
-STORED_TEXT auto P43 = scramble_text("Request denied: radio &I (telephone interconnect not allowed)");
-STORED_TEXT auto P44 = scramble_text("Request denied: radio &I (code 2C17)");
-STORED_TEXT auto P45 = scramble_text("Request denied: radio &I (code 2C18)");
-STORED_TEXT auto P46 = scramble_text("Request denied: radio &I (code 2C19)");
-STORED_TEXT auto P47 = scramble_text("Request denied: radio &I (code 2C1A)");
-STORED_TEXT auto P48 = scramble_text("Request denied: radio &I (code 2C1B)");
-STORED_TEXT auto P49 = scramble_text("Request denied: radio &I (code 2C1C)");
-STORED_TEXT auto P50 = scramble_text("Request denied: radio &I (voice mode not supported)");
-STORED_TEXT auto P51 = scramble_text("Request denied: radio &I (code 2C21)");
-STORED_TEXT auto P52 = scramble_text("Request denied: radio &I (code &i)");
-STORED_TEXT auto P53 = scramble_text("Request denied: radio &I (code &i)");
-STORED_TEXT auto P54 = scramble_text("Request denied: radio &I (code 2C40)");
-STORED_TEXT auto P55 = scramble_text("Request denied: radio &I (code 2C42)");
-STORED_TEXT auto P56 = scramble_text("Request denied: radio &I (code 2C45)");
-STORED_TEXT auto P57 = scramble_text("Request denied: radio &I (group busy, call in progress)");
-STORED_TEXT auto P58 = scramble_text("Request denied: radio &I (not allowed on this site)");
-STORED_TEXT auto P59 = scramble_text("Request denied: radio &I (code &i)");
-STORED_TEXT auto P60 = scramble_text("Extended function: radio &I, function code &i, channel &ibd");
-STORED_TEXT auto P61 = scramble_text("Extended function 8300: talkgroup &I");
-STORED_TEXT auto P62 = scramble_text("Failsoft assignment: radio &I");
-STORED_TEXT auto P63 = scramble_text("Selector unlocked (reply): radio &I");
-STORED_TEXT auto P64 = scramble_text("Selector locked (reply): radio &I");
-STORED_TEXT auto P65 = scramble_text("Extended function 8304: talkgroup &I");
-STORED_TEXT auto P66 = scramble_text("Failsoft cancelled (reply): radio &I");
-STORED_TEXT auto P67 = scramble_text("Radio inhibited (reply): radio &I");
-STORED_TEXT auto P68 = scramble_text("Radio uninhibited (reply): radio &I");
-STORED_TEXT auto P69 = scramble_text("Selector unlock command: radio &I");
-STORED_TEXT auto P70 = scramble_text("Selector lock command: radio &I");
-STORED_TEXT auto P71 = scramble_text("Extended function 8314: radio &I");
-STORED_TEXT auto P72 = scramble_text("Failsoft cancel command: radio &I");
-STORED_TEXT auto P73 = scramble_text("Radio inhibit command: radio &I");
-STORED_TEXT auto P74 = scramble_text("Radio uninhibit command: radio &I");
-STORED_TEXT auto P75 = scramble_text("Extended function: ID &I, function code &i");
+// A test of one field: a kind code, an exact literal, or a range of literals.
+struct FieldTest {
+    std::uint16_t value;
+    std::uint16_t high;  // 0: value is a kind code or must be equal
+    constexpr FieldTest(std::uint16_t test) : value(test), high(0) {}
+    constexpr FieldTest(std::uint16_t low, std::uint16_t upper) : value(low), high(upper) {}
+};
+constexpr FieldTest range(std::uint16_t low, std::uint16_t high) { return {low, high}; }
+constexpr FieldTest ANY = KIND_ANY;
+constexpr FieldTest ONE_WORD = 0;  // as next.cmd: the message is cur alone
 
-}  // namespace
+// The system kinds a row applies to, by the kind of system they describe.
+constexpr std::uint16_t KINDS_ALL = SYSKIND_ALL;
+constexpr std::uint16_t KINDS_800_900 = SYSKIND_0 | SYSKIND_1 | SYSKIND_2 | SYSKIND_3;
+constexpr std::uint16_t KINDS_VHF_UHF = SYSKIND_4;
+constexpr std::uint16_t KINDS_FLEET_MAPPED = SYSKIND_0 | SYSKIND_2;
+constexpr std::uint16_t KINDS_HYBRID = SYSKIND_2;
+constexpr std::uint16_t KINDS_NEWER = SYSKIND_1 | SYSKIND_2 | SYSKIND_3 | SYSKIND_4;
+constexpr std::uint16_t KINDS_NEWER_800_900 = SYSKIND_1 | SYSKIND_2 | SYSKIND_3;
 
-// Test values: a kind code ('f', KIND_308, 0 for any), or a literal that must be equal when
-// its upper bound is 0 and is the low end of a range otherwise. next 0 makes a one-word row.
-// Handler rows keep the empty template, except main 41 and pair 7, whose template is the
-// label in front of the handler's detail (the handler supplies the "; " after it).
-//
-// First passing row wins: a narrow row must stay above a wider one that also passes.
-constexpr RuleRow main_rules[MAIN_RULE_COUNT + 1] = {
-//   cmd       next   id      next_id cmd_hi next_hi id_hi   nid_hi  nibble  special           flags   template
-    {0x3C0,    0,     0x2000, 0,      0,     0,      0x3FFF, 0,      0,      0,                0x08FC, Text()},  //  0 status word, by handler
-    {0x3C0,    0,     0x4000, 0,      0,     0,      0x5FFF, 0,      0,      0,                0x08FB, Text()},  //  1 status word, by handler
-    {0x32B,    0,     'r',    0,      0,     0,      0,      0,      0,      SPECIAL_FLAG,     0x00FC, M02},     //  2 System ID: system &I
-    {KIND_308, 0x340, 'i',    'm',    0,     0,      0,      0,      0,      0,                0x08FB, Text()},  //  3 patch with size code A, by handler
-    {0x3BF,    0,     0x6080, 0,      0,     0,      0x608F, 0,      0,      0,                0x00FD, M04},     //  4 Network status: voice on the control channel enabled, idle
-    {0x3BF,    0,     0x6090, 0,      0,     0,      0x609F, 0,      0,      0,                0x00FD, M05},     //  5 Network status: voice on the control channel active
-    {0x3BF,    0,     0x3000, 0,      0,     0,      0x6FFF, 0,      0,      0,                0x08FD, Text()},  //  6 status word, by handler
-    {'f',      0,     'q',    0,      0,     0,      0,      0,      0,      0,                0x007B, M07},     //  7 Group call in progress: talkgroup &I, channel &C
-    {'h',      0,     'k',    0,      0,     0,      0,      0,      0,      0,                0x0083, M08},     //  8 Group call in progress: talkgroup &I, output channel &C
-    {'g',      'h',   'p',    'k',    0,     0,      0,      0,      0,      0,                0x1083, M09},     //  9 Group voice grant: radio &I, talkgroup &i, input channel &C, output channel &c
-    {'g',      'h',   'p',    'k',    0,     0,      0,      0,      0,      0,                0x1081, M10},     // 10 Digital group voice grant: radio &I, talkgroup &i, input channel &C, output channel &c
-    {'g',      'h',   'p',    'p',    0,     0,      0,      0,      0,      0,                0x0080, M11},     // 11 Private call: radios &I and &i, input channel &C, output channel &c
-    {'g',      'h',   'e',    'p',    0,     0,      0,      0,      0,      0,                0x0082, M12},     // 12 Telephone interconnect call: radio &i, input channel &C, output channel &c
-    {'g',      'h',   'p',    0xFFFF, 0,     0,      0,      0,      0,      0,                0x1085, M13},     // 13 Channel pair with second ID FFFF: radio &I, input channel &C, output channel &c
-    {'g',      0x30B, 'r',    0x2800, 0,     0,      0,      0x2BFF, 0,      0x2800,           0x1083, M14},     // 14 System ID: system &I, control channel &ibd, input channel &C
-    {0x304,    'f',   'n',    'n',    0,     0,      0,      0,      0,      0,                0x1078, M15},     // 15 Private call grant (secure or digital): radios &I and &i, channel &c
-    {KIND_308, 'f',   'e',    'i',    0,     0,      0,      0,      0x8100, 0,                0x002B, M16},     // 16 Word &C with ID 0: talkgroup &i, channel &c, low nibble 0
-    {KIND_308, 'f',   'e',    'i',    0,     0,      0,      0,      0x8107, 0,                0x002B, M17},     // 17 Word &C with ID 0: talkgroup &i, channel &c, low nibble 7
-    {KIND_308, 'f',   'e',    'i',    0,     0,      0,      0,      0,      0,                0x002B, M18},     // 18 Word &C with ID 0: talkgroup &i, channel &c, low nibble &in
-    {KIND_308, 'f',   'n',    'l',    0,     0,      0,      0,      0,      0,                0x1073, M19},     // 19 Group voice grant: radio &I, talkgroup &i, channel &c
-    {KIND_308, 'f',   'n',    'i',    0,     0,      0,      0,      0,      0,                0x0073, M20},     // 20 Group voice grant, fleet-map talkgroup: radio &I, talkgroup &i, channel &c
-    {KIND_308, 'f',   'n',    'n',    0,     0,      0,      0,      0,      0,                0x0070, M21},     // 21 Private call grant: radios &I and &i, channel &c
-    {KIND_308, 0x300, 'p',    'k',    0,     0,      0,      0,      0,      0,                0x00F3, M22},     // 22 Group call busy, queued: radio &I, talkgroup &i
-    {KIND_308, 0x302, 'p',    'p',    0,     0,      0,      0,      0,      0,                0x00F0, M23},     // 23 Private call busy, queued: radio &I, target radio &i
-    {KIND_308, 0x303, 'p',    'k',    0,     0,      0,      0,      0,      0,                0x00F3, M24},     // 24 Emergency call busy, queued: radio &I, talkgroup &i
-    {KIND_308, 0x30A, 'p',    'i',    0,     0,      0,      0,      0,      0,                0x00F5, M25},     // 25 Dynamic regroup: radio &I, talkgroup &i
-    {KIND_308, 0x30D, 'p',    'i',    0,     0,      0,      0,      0x8108, 0,                0x00F0, M26},     // 26 Emergency alarm: radio &I, talkgroup &i
-    {KIND_308, 0x30D, 'p',    0,      0,     0,      0,      0,      0x8109, 0,                0x00F0, M27},     // 27 Change-me request: radio &I
-    {KIND_308, 0x30D, 'p',    'i',    0,     0,      0,      0,      0x810A, 0,                0x00F0, M28},     // 28 Dynamic regroup acknowledged: radio &I, talkgroup &i
-    {KIND_308, 0x30D, 'p',    'i',    0,     0,      0,      0,      0x810B, 0,                0x00F0, M29},     // 29 Dynamic multiselect acknowledged: radio &I
-    {KIND_308, 0x30D, 'p',    'i',    0,     0,      0,      0,      0,      0xFFFF,           0x00F0, M30},     // 30 Status message: radio &I, status &inbd, talkgroup &i
-    {KIND_308, 0x310, 'p',    'i',    0,     0,      0,      0,      0,      0,                0x00F0, M31},     // 31 Affiliation: radio &I, talkgroup &i
-    {KIND_308, 0x311, 'p',    'i',    0,     0,      0,      0,      0,      0xFFFF,           0x00F5, M32},     // 32 Preset message: radio &I, message &inbd, talkgroup &i
-    {KIND_308, 0x315, 'n',    'n',    0,     0,      0,      0,      0,      0,                0x00F8, M33},     // 33 Private call ring, encrypted: radios &I and &i
-    {KIND_308, 0x317, 'n',    'n',    0,     0,      0,      0,      0,      0,                0x00F8, M34},     // 34 Private call ring, clear: radios &I and &i
-    {KIND_308, 0x318, 'p',    'p',    0,     0,      0,      0,      0,      0,                0x00F0, M35},     // 35 Private call ring acknowledged: radios &I and &i
-    {KIND_308, 0x319, 'p',    'p',    0,     0,      0,      0,      0,      0,                0x00F0, M36},     // 36 Call alert (page): radios &I and &i
-    {KIND_308, 0x31A, 'p',    'p',    0,     0,      0,      0,      0,      0,                0x00F0, M37},     // 37 Call alert acknowledged: radios &I and &i
-    {KIND_308, 0x31B, 'n',    0,      0,     0,      0,      0,      0,      0,                0x00F8, M38},     // 38 Roaming permitted: radio &I, system &i
-    {KIND_308, 0x31C, 'n',    0,      0,     0,      0,      0,      0,      0,                0x00F8, M39},     // 39 Word pair &C/&c: radio &I, value &i
-    {KIND_308, 0x31D, 'd',    'd',    0,     0,      0,      0,      0,      0,                0x00FD, M40},     // 40 Word pair &C/&c: values &I and &i
-    {KIND_308, 0x322, 0,      0,      0,     0,      0,      0,      0,      0,                0x08FB, M41},     // 41 Date and time; ... (label of the handler's line)
-    {KIND_308, 0x32C, 'd',    'd',    0,     0,      0,      0,      0,      0,                0x00FD, M42},     // 42 Word pair &C/&c: values &I and &i
-    {KIND_308, 0x32E, 'n',    'i',    0,     0,      0,      0,      0,      0,                0x00FB, M43},     // 43 Emergency push-to-talk: radio &I, talkgroup &i
-    {KIND_308, 0x341, 'j',    'm',    0,     0x350,  0,      0,      0,      0,                0x082B, Text()},  // 44 patch with size code B-Q, by handler
-    {0x309,    'f',   'p',    'j',    0,     0,      0,      0,      0,      0,                0x1023, M45},     // 45 Hybrid group voice grant: radio &I, talkgroup &i, channel &c
-    {0x309,    0x300, 'p',    'j',    0,     0,      0,      0,      0,      0,                0x0023, M46},     // 46 Hybrid group call busy: radio &I, talkgroup &i
-    {0x309,    0x310, 'p',    'i',    0,     0,      0,      0,      0,      0,                0x00F0, M47},     // 47 Affiliation (word 309): radio &I, talkgroup &i
-    {'f',      0,     0x1F00, 0,      0,     0,      0x1FFF, 0,      0,      0,                0x00FC, M48},     // 48 Control channel identification: channel &C, ID &I
-    {'f',      0,     0xFFFF, 0,      0,     0,      0,      0,      0,      0,                0x00FB, M49},     // 49 Channel word with group ID FFFF: channel &C
-    {'f',      0,     'n',    0,      0,     0,      0,      0,      0,      0,                0x0170, M50},     // 50 Individual call in progress: radio &I, channel &C
-    {0x300,    0,     0xFFFF, 0,      0,     0,      0,      0,      0,      0,                0x01FB, M51},     // 51 Word 300 with group ID FFFF
-    {0x300,    0,     'q',    0,      0,     0,      0,      0,      0,      0,                0x012B, M52},     // 52 Group call busy: talkgroup &I
-    {0x300,    0,     'l',    0,      0,     0,      0,      0,      0,      0,                0x01F3, M53},     // 53 Group call busy, queued: talkgroup &I
-    {0x300,    0,     'o',    0,      0,     0,      0,      0,      0,      0,                0x0028, M54},     // 54 Word 300: radio &I
-    {0x301,    0,     'n',    0,      0,     0,      0,      0,      0,      0,                0x00FD, M55},     // 55 Word 301: radio &I
-    {0x302,    0,     'o',    0,      0,     0,      0,      0,      0,      0,                0x012D, M56},     // 56 Private call busy: radio &I
-    {0x303,    0,     'q',    0,      0,     0,      0,      0,      0,      0,                0x012C, M57},     // 57 Emergency call busy: talkgroup &I
-    {0x30C,    0,     'o',    0,      0,     0,      0,      0,      0x8211, 0,                0x002D, M58},     // 58 Word 30C: radio &I, subfleet &Isd
-    {0x30C,    0,     'o',    0,      0,     0,      0,      0,      0x8212, 0,                0x002D, M59},     // 59 Word 30C: radio &I, subfleet &Isd
-    {0x30C,    0,     'o',    0,      0,     0,      0,      0,      0x8213, 0,                0x002D, M60},     // 60 Word 30C: radio &I, subfleet &Isd
-    {0x30C,    0,     'o',    0,      0,     0,      0,      0,      0x8217, 0,                0x002D, M61},     // 61 Word 30C: radio &I, subfleet &Isd
-    {0x30C,    0,     'o',    0,      0,     0,      0,      0,      0x821F, 0,                0x002D, M62},     // 62 Word 30C: radio &I, subfleet &Isd
-    {0x30C,    0,     'o',    0,      0,     0,      0,      0,      0,      SPECIAL_MISMATCH, 0x002D, M63},     // 63 Word 30C: radio &I, subfleet &Isd
-    {0x30F,    0,     'o',    0,      0,     0,      0,      0,      0,      0,                0x0028, M64},     // 64 Word 30F: radio &I
-    {0x310,    0,     'o',    0,      0x317, 0,      0,      0,      0x8210, 0x030F,           0x012D, M65},     // 65 Status message: radio &I, status &Cbd, subfleet &Isd
-    {0x310,    0,     'o',    0,      0x317, 0,      0,      0,      0x8211, 0x030F,           0x012D, M66},     // 66 Status message: radio &I, status &Cbd, subfleet &Isd
-    {0x310,    0,     'o',    0,      0x317, 0,      0,      0,      0,      SPECIAL_MISMATCH, 0x012D, M67},     // 67 Status message: radio &I, status word &C (310 is status 1), subfleet &Isd
-    {0x318,    0,     'o',    0,      0,     0,      0,      0,      0x8210, 0,                0x012D, M68},     // 68 Call alert (page): radio &I, subfleet &Isd
-    {0x318,    0,     'o',    0,      0,     0,      0,      0,      0x8211, 0,                0x012D, M69},     // 69 Call alert (page): radio &I, subfleet &Isd
-    {0x318,    0,     'o',    0,      0,     0,      0,      0,      0,      SPECIAL_MISMATCH, 0x012D, M70},     // 70 Call alert (page): radio &I, subfleet &Isd
-    {0x319,    0,     'q',    0,      0,     0,      0,      0,      0,      0,                0x0128, M71},     // 71 Emergency alarm: talkgroup &I
-    {0x324,    0,     'p',    0,      0,     0,      0,      0,      0,      0,                0x00F0, M72},     // 72 Telephone interconnect rejected: radio &I
-    {0x325,    0,     'p',    0,      0,     0,      0,      0,      0,      0,                0x00F0, M73},     // 73 Word 325: radio &I
-    {0x326,    0,     'p',    0,      0,     0,      0,      0,      0,      0,                0x00F5, M74},     // 74 Word 326: radio &I
-    {0x32A,    0,     'n',    0,      0,     0,      0,      0,      0,      0,                0x00F5, M75},     // 75 Affiliation request: radio &I
-    {0x32D,    0,     'o',    0,      0,     0,      0,      0,      0,      0,                0x002C, M76},     // 76 Word 32D: radio &I
-    {0x32E,    0,     'q',    0,      0,     0,      0,      0,      0,      0,                0x002B, M77},     // 77 Emergency announcement: talkgroup &I
-    {0x360,    0,     0xFFFF, 0,      0x39F, 0,      0,      0,      0,      SPECIAL_NUMBER,   0x00FB, M78},     // 78 Site number broadcast: site &Cbd
-    {0x360,    0,     0,      0,      0x39F, 0,      0,      0,      0,      SPECIAL_NUMBER,   0x08F8, Text()},  // 79 site identifier text, by handler
-    {0x3A0,    0,     0,      0,      0,     0,      0,      0,      0,      0,                0x08FD, Text()},  // 80 diagnostic or CW identification, by handler
-    {0x3A8,    0,     'd',    0,      0,     0,      0,      0,      0,      0,                0x00FD, M81},     // 81 Word 3A8: value &I
-    {0x3B0,    0,     0,      0,      0,     0,      0,      0,      0,      0,                0x00FD, M82},     // 82 Word 3B0: value &I
-    {},                                                                                                          //    end: cmd_test 0
+enum RowMarks : std::uint8_t {
+    MARK_NONE = 0,
+    MARK_GAP = 1,     // after_gap_flag: reported as broken right after a gap
+    MARK_REPEAT = 2,  // repeat_flag: a channel grant, checked for quick reuse
 };
 
-// Searched only for cur.cmd 0x308 then next.cmd 0x30B, so the two command tests always
-// pass and most rows fail on next.id. Only the end row's cmd_test is ever read.
-//
-// First passing row wins: a narrow row must stay above a wider one that also passes.
-constexpr RuleRow pair_rules[PAIR_RULE_COUNT + 1] = {
-//   cmd       next   id      next_id cmd_hi next_hi id_hi   nid_hi  nibble  special flags   template
-    {KIND_308, 0x30B, 'n',    0x0320, 0,     0,      0,      0,      0,      0,      0x00F8, P00},     //  0 Extended function 0320: radio &I
-    {KIND_308, 0x30B, 'n',    0x0321, 0,     0,      0,      0,      0,      0,      0x00F8, P01},     //  1 Extended function 0321: radio &I
-    {KIND_308, 0x30B, 'o',    0x0322, 0,     0,      0,      0,      0,      0,      0x0028, P02},     //  2 Extended function 0322: radio &I
-    {KIND_308, 0x30B, 'o',    0x0332, 0,     0,      0,      0,      0,      0,      0x0028, P03},     //  3 Extended function 0332: radio &I
-    {KIND_308, 0x30B, 0,      0x0800, 0,     0,      0,      0x0FFF, 0,      0,      0x08F8, Text()},  //  4 time or date, by handler
-    {KIND_308, 0x30B, 'd',    0x2000, 0,     0,      0,      0,      0,      0,      0x00FD, P05},     //  5 Extended function 2000: ID &I
-    {KIND_308, 0x30B, 'd',    0x2008, 0,     0,      0,      0,      0,      0,      0x00FD, P06},     //  6 Extended function 2008: ID &I
-    {KIND_308, 0x30B, 'd',    0x2000, 0,     0,      0,      0x2018, 0,      0,      0x08FD, P07},     //  7 Extended function; ... (label of the handler's line)
-    {KIND_308, 0x30B, 'n',    0x2020, 0,     0,      0,      0,      0,      0,      0x00F8, P08},     //  8 Extended function 2020: radio &I
-    {KIND_308, 0x30B, 'i',    0x2020, 0,     0,      0,      0,      0,      0,      0x00FB, P09},     //  9 Extended function 2020: talkgroup &I
-    {KIND_308, 0x30B, 'i',    0x2021, 0,     0,      0,      0,      0x8000, 0,      0x00FB, P10},     // 10 Cancel: talkgroup &I, options 0
-    {KIND_308, 0x30B, 'i',    0x2021, 0,     0,      0,      0,      0x8007, 0,      0x00FB, P11},     // 11 Multiselect cancel: talkgroup &I
-    {KIND_308, 0x30B, 'i',    0x2021, 0,     0,      0,      0,      0,      0,      0x00FB, P12},     // 12 Cancel (patch or other): talkgroup &I, options &In
-    {KIND_308, 0x30B, 'i',    0x2023, 0,     0,      0,      0,      0,      0,      0x00FD, P13},     // 13 Extended function 2023: ID &Ih
-    {KIND_308, 0x30B, 0x0001, 0x202A, 0,     0,      0xFFFF, 0,      0,      0,      0x00FD, P14},     // 14 Extended function 202A: ID &I
-    {KIND_308, 0x30B, 'i',    0x202F, 0,     0,      0,      0,      0,      0,      0x00FD, P15},     // 15 Extended function 202F: ID &Ih
-    {KIND_308, 0x30B, 'o',    0x2400, 0,     0,      0,      0x2407, 0x8210, 0x23FF, 0x0028, P16},     // 16 Extended function: radio &I, function code &i, number &ibd, subfleet &Isd
-    {KIND_308, 0x30B, 'o',    0x2400, 0,     0,      0,      0x2407, 0,      0x23FF, 0x0028, P17},     // 17 Extended function: radio &I, function code &i, number &ibd, subfleet &Isd
-    {KIND_308, 0x30B, 'n',    0x25FE, 0,     0,      0,      0,      0,      0,      0x00F8, P18},     // 18 Extended function 25FE: radio &I
-    {KIND_308, 0x30B, 'n',    0x25FF, 0,     0,      0,      0,      0,      0,      0x00F8, P19},     // 19 Extended function 25FF: radio &I
-    {KIND_308, 0x30B, 'n',    0x2618, 0,     0,      0,      0,      0,      0,      0x00F8, P20},     // 20 Extended function 2618: radio &I
-    {KIND_308, 0x30B, 'n',    0x2619, 0,     0,      0,      0,      0,      0,      0x00F8, P21},     // 21 Extended function 2619: radio &I
-    {KIND_308, 0x30B, 'n',    0x261A, 0,     0,      0,      0,      0,      0,      0x00F0, P22},     // 22 Extended function 261A: radio &I
-    {KIND_308, 0x30B, 'p',    0x261B, 0,     0,      0,      0,      0,      0,      0x00F0, P23},     // 23 Radio check: radio &I
-    {KIND_308, 0x30B, 'p',    0x261C, 0,     0,      0,      0,      0,      0,      0x00F0, P24},     // 24 Deaffiliation: radio &I
-    {KIND_308, 0x30B, 'p',    0x26E0, 0,     0,      0,      0x26E7, 0,      0x26DF, 0x00F5, P25},     // 25 Status acknowledged: radio &I, status &ibd
-    {KIND_308, 0x30B, 'p',    0x26E8, 0,     0,      0,      0,      0,      0,      0x00F0, P26},     // 26 Emergency alarm acknowledged: radio &I
-    {KIND_308, 0x30B, 'p',    0x26E9, 0,     0,      0,      0,      0,      0,      0x00F5, P27},     // 27 Extended function 26E9: radio &I
-    {KIND_308, 0x30B, 'p',    0x26F0, 0,     0,      0,      0x26FF, 0,      0x26EF, 0x00F5, P28},     // 28 Message acknowledged: radio &I, message &ibd
-    {KIND_308, 0x30B, 'r',    0x2800, 0,     0,      0,      0x2BFF, 0,      0x2800, 0x00FC, P29},     // 29 System ID: system &I, control channel &ibd
-    {KIND_308, 0x30B, 'n',    0x2C00, 0,     0,      0,      0,      0,      0,      0x00F8, P30},     // 30 Request denied: radio &I (code 2C00)
-    {KIND_308, 0x30B, 'n',    0x2C01, 0,     0,      0,      0,      0,      0,      0x00F8, P31},     // 31 Request denied: radio &I (code 2C01)
-    {KIND_308, 0x30B, 'n',    0x2C02, 0,     0,      0,      0,      0,      0,      0x00F8, P32},     // 32 Request denied: radio &I (code 2C02)
-    {KIND_308, 0x30B, 'n',    0x2C03, 0,     0,      0,      0,      0,      0,      0x00F8, P33},     // 33 Request denied: radio &I (code 2C03)
-    {KIND_308, 0x30B, 'n',    0x2C04, 0,     0,      0,      0,      0,      0,      0x00F8, P34},     // 34 Request denied: radio &I (invalid talkgroup)
-    {KIND_308, 0x30B, 'n',    0x2C05, 0,     0,      0,      0,      0,      0,      0x00F8, P35},     // 35 Request denied: radio &I (code 2C05)
-    {KIND_308, 0x30B, 'n',    0x2C06, 0,     0,      0,      0,      0,      0,      0x00F8, P36},     // 36 Request denied: radio &I (code 2C06)
-    {KIND_308, 0x30B, 'n',    0x2C07, 0,     0,      0,      0,      0,      0,      0x00F8, P37},     // 37 Request denied: radio &I (code 2C07)
-    {KIND_308, 0x30B, 'n',    0x2C11, 0,     0,      0,      0,      0,      0,      0x00F8, P38},     // 38 Request denied: radio &I (announcement group is listen-only)
-    {KIND_308, 0x30B, 'n',    0x2C12, 0,     0,      0,      0,      0,      0,      0x00F8, P39},     // 39 Request denied: radio &I (unencrypted transmit only)
-    {KIND_308, 0x30B, 'n',    0x2C13, 0,     0,      0,      0,      0,      0,      0x00F8, P40},     // 40 Request denied: radio &I (listen only)
-    {KIND_308, 0x30B, 'n',    0x2C14, 0,     0,      0,      0,      0,      0,      0x00F8, P41},     // 41 Request denied: radio &I (private calls not allowed)
-    {KIND_308, 0x30B, 'n',    0x2C15, 0,     0,      0,      0,      0,      0,      0x00F8, P42},     // 42 Request denied: radio &I (private call to an invalid radio)
-    {KIND_308, 0x30B, 'n',    0x2C16, 0,     0,      0,      0,      0,      0,      0x00F8, P43},     // 43 Request denied: radio &I (telephone interconnect not allowed)
-    {KIND_308, 0x30B, 'n',    0x2C17, 0,     0,      0,      0,      0,      0,      0x00F8, P44},     // 44 Request denied: radio &I (code 2C17)
-    {KIND_308, 0x30B, 'n',    0x2C18, 0,     0,      0,      0,      0,      0,      0x00F8, P45},     // 45 Request denied: radio &I (code 2C18)
-    {KIND_308, 0x30B, 'n',    0x2C19, 0,     0,      0,      0,      0,      0,      0x00F8, P46},     // 46 Request denied: radio &I (code 2C19)
-    {KIND_308, 0x30B, 'n',    0x2C1A, 0,     0,      0,      0,      0,      0,      0x00F8, P47},     // 47 Request denied: radio &I (code 2C1A)
-    {KIND_308, 0x30B, 'n',    0x2C1B, 0,     0,      0,      0,      0,      0,      0x00F8, P48},     // 48 Request denied: radio &I (code 2C1B)
-    {KIND_308, 0x30B, 'n',    0x2C1C, 0,     0,      0,      0,      0,      0,      0x00F8, P49},     // 49 Request denied: radio &I (code 2C1C)
-    {KIND_308, 0x30B, 'n',    0x2C20, 0,     0,      0,      0,      0,      0,      0x00F8, P50},     // 50 Request denied: radio &I (voice mode not supported)
-    {KIND_308, 0x30B, 'n',    0x2C21, 0,     0,      0,      0,      0,      0,      0x00F8, P51},     // 51 Request denied: radio &I (code 2C21)
-    {KIND_308, 0x30B, 'n',    0x2C00, 0,     0,      0,      0x2C3F, 0,      0,      0x00FD, P52},     // 52 Request denied: radio &I (code &i)
-    {KIND_308, 0x30B, 'n',    0x2C50, 0,     0,      0,      0x2FFF, 0,      0,      0x00FD, P53},     // 53 Request denied: radio &I (code &i)
-    {KIND_308, 0x30B, 'n',    0x2C40, 0,     0,      0,      0,      0,      0,      0x00F8, P54},     // 54 Request denied: radio &I (code 2C40)
-    {KIND_308, 0x30B, 'n',    0x2C42, 0,     0,      0,      0,      0,      0,      0x00F8, P55},     // 55 Request denied: radio &I (code 2C42)
-    {KIND_308, 0x30B, 'n',    0x2C45, 0,     0,      0,      0,      0,      0,      0x00F8, P56},     // 56 Request denied: radio &I (code 2C45)
-    {KIND_308, 0x30B, 'n',    0x2C47, 0,     0,      0,      0,      0,      0,      0x00F8, P57},     // 57 Request denied: radio &I (group busy, call in progress)
-    {KIND_308, 0x30B, 'n',    0x2C4A, 0,     0,      0,      0,      0,      0,      0x00F8, P58},     // 58 Request denied: radio &I (not allowed on this site)
-    {KIND_308, 0x30B, 'n',    0x2C40, 0,     0,      0,      0x2C4F, 0,      0,      0x00F8, P59},     // 59 Request denied: radio &I (code &i)
-    {KIND_308, 0x30B, 'n',    0x8000, 0,     0,      0,      0x82F7, 0,      0x8000, 0x00F8, P60},     // 60 Extended function: radio &I, function code &i, channel &ibd
-    {KIND_308, 0x30B, 'q',    0x8300, 0,     0,      0,      0,      0,      0,      0x0028, P61},     // 61 Extended function 8300: talkgroup &I
-    {KIND_308, 0x30B, 'n',    0x8301, 0,     0,      0,      0,      0,      0,      0x00F8, P62},     // 62 Failsoft assignment: radio &I
-    {KIND_308, 0x30B, 'n',    0x8302, 0,     0,      0,      0,      0,      0,      0x00F8, P63},     // 63 Selector unlocked (reply): radio &I
-    {KIND_308, 0x30B, 'n',    0x8303, 0,     0,      0,      0,      0,      0,      0x00F8, P64},     // 64 Selector locked (reply): radio &I
-    {KIND_308, 0x30B, 'q',    0x8304, 0,     0,      0,      0,      0,      0,      0x0028, P65},     // 65 Extended function 8304: talkgroup &I
-    {KIND_308, 0x30B, 'n',    0x8305, 0,     0,      0,      0,      0,      0,      0x00F8, P66},     // 66 Failsoft cancelled (reply): radio &I
-    {KIND_308, 0x30B, 'n',    0x8307, 0,     0,      0,      0,      0,      0,      0x00F8, P67},     // 67 Radio inhibited (reply): radio &I
-    {KIND_308, 0x30B, 'n',    0x8308, 0,     0,      0,      0,      0,      0,      0x00F8, P68},     // 68 Radio uninhibited (reply): radio &I
-    {KIND_308, 0x30B, 'n',    0x8312, 0,     0,      0,      0,      0,      0,      0x00F8, P69},     // 69 Selector unlock command: radio &I
-    {KIND_308, 0x30B, 'n',    0x8313, 0,     0,      0,      0,      0,      0,      0x00F8, P70},     // 70 Selector lock command: radio &I
-    {KIND_308, 0x30B, 'n',    0x8314, 0,     0,      0,      0,      0,      0,      0x00F8, P71},     // 71 Extended function 8314: radio &I
-    {KIND_308, 0x30B, 'n',    0x8315, 0,     0,      0,      0,      0,      0,      0x00F8, P72},     // 72 Failsoft cancel command: radio &I
-    {KIND_308, 0x30B, 'n',    0x8317, 0,     0,      0,      0,      0,      0,      0x00F8, P73},     // 73 Radio inhibit command: radio &I
-    {KIND_308, 0x30B, 'n',    0x8318, 0,     0,      0,      0,      0,      0,      0x00F8, P74},     // 74 Radio uninhibit command: radio &I
-    {KIND_308, 0x30B, 0,      0,      0,     0,      0,      0,      0,      0,      0x00FD, P75},     // 75 Extended function: ID &I, function code &i
-    {},                                                                                                //    end: cmd_test 0
-};
+// The nibble test, by which ID and what of it must equal the value. The subfleet
+// tests have always carried bit 4 too; nothing reads it, but the words stay as the
+// captures were checked with.
+constexpr std::uint16_t NIBBLE_SUBFLEET_BIT4 = 0x0010;
+consteval std::uint16_t nibble_test(bool of_next, bool subfleet, std::uint16_t value) {
+    if (value > 0xF) throw "a nibble or subfleet number is 0 to 15";
+    return static_cast<std::uint16_t>(NIBBLE_PRESENT | (of_next ? NIBBLE_OF_NEXT : 0) |
+                                      (subfleet ? NIBBLE_SUBFLEET | NIBBLE_SUBFLEET_BIT4 : 0) | value);
+}
+constexpr std::uint16_t NO_NIBBLE = 0;
+consteval std::uint16_t cur_nibble(std::uint16_t value) { return nibble_test(false, false, value); }
+consteval std::uint16_t next_nibble(std::uint16_t value) { return nibble_test(true, false, value); }
+consteval std::uint16_t cur_subfleet(std::uint16_t value) { return nibble_test(false, true, value); }
 
-namespace {
-
-// A bound that is too small fails to compile, but one that is too large would pad the
-// table with end rows silently: check that exactly the listed rows come before the end.
-consteval bool ends_at(const RuleRow* rows, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        if (rows[i].cmd_test == 0) return false;
-    }
-    return rows[count].cmd_test == 0;
+consteval std::uint16_t pack_flags(RowStatus status, std::uint16_t kinds, RowMarks marks, RowHandler handler) {
+    if ((kinds & ~SYSKIND_ALL) != 0 || kinds == 0) throw "kinds are a non-empty set of the five";
+    return static_cast<std::uint16_t>(static_cast<std::uint16_t>(status) | kinds << 3 |
+                                      ((marks & MARK_GAP) != 0 ? FLAG_AFTER_GAP : 0) |
+                                      (handler != RowHandler::none ? FLAG_HANDLER : 0) |
+                                      ((marks & MARK_REPEAT) != 0 ? FLAG_REPEAT : 0));
 }
 
+// A row as written: its words' tests, what the row does, the packed words it must
+// come to (the values the captures were checked with), and its plain template,
+// which exists only while compiling.
+struct RowSpec {
+    RuleRow row;  // all but its template
+    std::uint16_t documented_flags;
+    std::uint16_t documented_nibble;
+    const char* plain;
+};
+
+consteval RowSpec row(RowName name, FieldTest cmd, FieldTest next_cmd, FieldTest id, FieldTest next_id,
+                      std::uint16_t nibble, std::uint16_t special, RowStatus status, std::uint16_t kinds,
+                      RowMarks marks, RowHandler handler, std::uint16_t flags, std::uint16_t packed_nibble,
+                      const char* plain) {
+    RowSpec spec{};
+    spec.row.cmd_test = cmd.value;
+    spec.row.next_cmd_test = next_cmd.value;
+    spec.row.id_test = id.value;
+    spec.row.next_id_test = next_id.value;
+    spec.row.cmd_high = cmd.high;
+    spec.row.next_cmd_high = next_cmd.high;
+    spec.row.id_high = id.high;
+    spec.row.next_id_high = next_id.high;
+    spec.row.nibble_test = nibble;
+    spec.row.special = special;
+    spec.row.flags = pack_flags(status, kinds, marks, handler);
+    spec.row.handler = handler;
+    spec.row.name = name;
+    spec.documented_flags = flags;
+    spec.documented_nibble = packed_nibble;
+    spec.plain = plain;
+    return spec;
+}
+
+// pair_rules is searched only for cur.cmd 0x308 then next.cmd 0x30B, so every row
+// carries those two tests, which always pass.
+consteval RowSpec pair(RowName name, FieldTest id, FieldTest next_id, std::uint16_t nibble, std::uint16_t special,
+                       RowStatus status, std::uint16_t kinds, RowMarks marks, RowHandler handler,
+                       std::uint16_t flags, std::uint16_t packed_nibble, const char* plain) {
+    return row(name, KIND_308, 0x30B, id, next_id, nibble, special, status, kinds, marks, handler, flags,
+               packed_nibble, plain);
+}
+
+using H = RowHandler;
+
+// ===== The tables =====
+//
+// A code &C, &I, &c or &i of a template stands for a value of the window, displayed
+// by the kind of the row's test for it; no expansion may exceed 99 characters, so
+// each text leaves room for the widest value of its codes. Handler rows have the
+// empty template, except the date and time pair and the function-code pair, whose
+// template is the label in front of the handler's detail (the handler supplies the
+// "; " after it).
+//
+// Columns: the four tests, the nibble test, special (a bias for the template, or a
+// SPECIAL_ code), the status condition, the system kinds, the marks, the handler, then
+// flags and nibble, the packed words the parts before them must come to (checked
+// below), and the template. The trailing number is the row's place in its table.
+//
+// First passing row wins: a narrow row must stay above a wider one that also passes
+// (the check below rejects a row that an earlier one always takes first).
+
+struct MainTable {
+    static consteval std::array<RowSpec, MAIN_RULE_COUNT> specs() {
+        using enum RowName;
+        using enum RowStatus;
+        return {
+//          name                          cur.cmd              next.cmd             cur.id                 next.id                nibble test       special           status                 kinds                marks        handler               flags   nibble  template
+        row(site_status,                  0x3C0,               ONE_WORD,            range(0x2000, 0x3FFF), ANY,                   NO_NIBBLE,        0,                same_status,           KINDS_ALL,           MARK_NONE,   H::status_word,       0x08FC, 0,      ""),  //  0
+        row(site_options,                 0x3C0,               ONE_WORD,            range(0x4000, 0x5FFF), ANY,                   NO_NIBBLE,        0,                group,                 KINDS_ALL,           MARK_NONE,   H::status_word,       0x08FB, 0,      ""),  //  1
+        row(system_id,                    0x32B,               ONE_WORD,            'r',                   ANY,                   NO_NIBBLE,        SPECIAL_FLAG,     same_status,           KINDS_ALL,           MARK_NONE,   H::none,              0x00FC, 0,      "System ID: system &I"),  //  2
+        row(patch,                        KIND_308,            0x340,               'i',                   'm',                   NO_NIBBLE,        0,                group,                 KINDS_ALL,           MARK_NONE,   H::patch_size_a,      0x08FB, 0,      ""),  //  3
+        row(control_channel_voice_idle,   0x3BF,               ONE_WORD,            range(0x6080, 0x608F), ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_ALL,           MARK_NONE,   H::none,              0x00FD, 0,      "Network status: voice on the control channel enabled, idle"),  //  4
+        row(control_channel_voice_active, 0x3BF,               ONE_WORD,            range(0x6090, 0x609F), ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_ALL,           MARK_NONE,   H::none,              0x00FD, 0,      "Network status: voice on the control channel active"),  //  5
+        row(network_status,               0x3BF,               ONE_WORD,            range(0x3000, 0x6FFF), ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_ALL,           MARK_NONE,   H::status_word,       0x08FD, 0,      ""),  //  6
+        row(group_call_update,            'f',                 ONE_WORD,            'q',                   ANY,                   NO_NIBBLE,        0,                group,                 KINDS_800_900,       MARK_NONE,   H::none,              0x007B, 0,      "Group call in progress: talkgroup &I, channel &C"),  //  7
+        row(group_call_update,            'h',                 ONE_WORD,            'k',                   ANY,                   NO_NIBBLE,        0,                group,                 KINDS_VHF_UHF,       MARK_NONE,   H::none,              0x0083, 0,      "Group call in progress: talkgroup &I, output channel &C"),  //  8
+        row(group_voice_grant,            'g',                 'h',                 'p',                   'k',                   NO_NIBBLE,        0,                group,                 KINDS_VHF_UHF,       MARK_REPEAT, H::none,              0x1083, 0,      "Group voice grant: radio &I, talkgroup &i, input channel &C, output channel &c"),  //  9
+        row(group_voice_grant,            'g',                 'h',                 'p',                   'k',                   NO_NIBBLE,        0,                individual_then_group, KINDS_VHF_UHF,       MARK_REPEAT, H::none,              0x1081, 0,      "Digital group voice grant: radio &I, talkgroup &i, input channel &C, output channel &c"),  // 10
+        row(private_call_grant,           'g',                 'h',                 'p',                   'p',                   NO_NIBBLE,        0,                individual,            KINDS_VHF_UHF,       MARK_NONE,   H::none,              0x0080, 0,      "Private call: radios &I and &i, input channel &C, output channel &c"),  // 11
+        row(interconnect_call_grant,      'g',                 'h',                 'e',                   'p',                   NO_NIBBLE,        0,                group_then_individual, KINDS_VHF_UHF,       MARK_NONE,   H::none,              0x0082, 0,      "Telephone interconnect call: radio &i, input channel &C, output channel &c"),  // 12
+        row(word_channel_pair_id_ffff,    'g',                 'h',                 'p',                   0xFFFF,                NO_NIBBLE,        0,                any_status,            KINDS_VHF_UHF,       MARK_REPEAT, H::none,              0x1085, 0,      "Channel pair with second ID FFFF: radio &I, input channel &C, output channel &c"),  // 13
+        row(system_id,                    'g',                 0x30B,               'r',                   range(0x2800, 0x2BFF), NO_NIBBLE,        0x2800,           group,                 KINDS_VHF_UHF,       MARK_REPEAT, H::none,              0x1083, 0,      "System ID: system &I, control channel &ibd, input channel &C"),  // 14
+        row(private_call_grant,           0x304,               'f',                 'n',                   'n',                   NO_NIBBLE,        0,                individual,            KINDS_800_900,       MARK_REPEAT, H::none,              0x1078, 0,      "Private call grant (secure or digital): radios &I and &i, channel &c"),  // 15
+        row(group_channel_id_0,           KIND_308,            'f',                 'e',                   'i',                   next_nibble(0),   0,                group,                 KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002B, 0x8100, "Word &C with ID 0: talkgroup &i, channel &c, low nibble 0"),  // 16
+        row(group_channel_id_0,           KIND_308,            'f',                 'e',                   'i',                   next_nibble(7),   0,                group,                 KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002B, 0x8107, "Word &C with ID 0: talkgroup &i, channel &c, low nibble 7"),  // 17
+        row(group_channel_id_0,           KIND_308,            'f',                 'e',                   'i',                   NO_NIBBLE,        0,                group,                 KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002B, 0,      "Word &C with ID 0: talkgroup &i, channel &c, low nibble &in"),  // 18
+        row(group_voice_grant,            KIND_308,            'f',                 'n',                   'l',                   NO_NIBBLE,        0,                group,                 KINDS_NEWER_800_900, MARK_REPEAT, H::none,              0x1073, 0,      "Group voice grant: radio &I, talkgroup &i, channel &c"),  // 19
+        row(group_voice_grant,            KIND_308,            'f',                 'n',                   'i',                   NO_NIBBLE,        0,                group,                 KINDS_NEWER_800_900, MARK_NONE,   H::none,              0x0073, 0,      "Group voice grant, fleet-map talkgroup: radio &I, talkgroup &i, channel &c"),  // 20
+        row(private_call_grant,           KIND_308,            'f',                 'n',                   'n',                   NO_NIBBLE,        0,                individual,            KINDS_NEWER_800_900, MARK_NONE,   H::none,              0x0070, 0,      "Private call grant: radios &I and &i, channel &c"),  // 21
+        row(group_call_queued,            KIND_308,            0x300,               'p',                   'k',                   NO_NIBBLE,        0,                group,                 KINDS_NEWER,         MARK_NONE,   H::none,              0x00F3, 0,      "Group call busy, queued: radio &I, talkgroup &i"),  // 22
+        row(private_call_queued,          KIND_308,            0x302,               'p',                   'p',                   NO_NIBBLE,        0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0,      "Private call busy, queued: radio &I, target radio &i"),  // 23
+        row(emergency_call_queued,        KIND_308,            0x303,               'p',                   'k',                   NO_NIBBLE,        0,                group,                 KINDS_NEWER,         MARK_NONE,   H::none,              0x00F3, 0,      "Emergency call busy, queued: radio &I, talkgroup &i"),  // 24
+        row(dynamic_regroup,              KIND_308,            0x30A,               'p',                   'i',                   NO_NIBBLE,        0,                any_status,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F5, 0,      "Dynamic regroup: radio &I, talkgroup &i"),  // 25
+        row(emergency_alarm,              KIND_308,            0x30D,               'p',                   'i',                   next_nibble(8),   0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0x8108, "Emergency alarm: radio &I, talkgroup &i"),  // 26
+        row(change_me_request,            KIND_308,            0x30D,               'p',                   ANY,                   next_nibble(9),   0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0x8109, "Change-me request: radio &I"),  // 27
+        row(dynamic_regroup_ack,          KIND_308,            0x30D,               'p',                   'i',                   next_nibble(10),  0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0x810A, "Dynamic regroup acknowledged: radio &I, talkgroup &i"),  // 28
+        row(multiselect_ack,              KIND_308,            0x30D,               'p',                   'i',                   next_nibble(11),  0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0x810B, "Dynamic multiselect acknowledged: radio &I"),  // 29
+        row(status_message,               KIND_308,            0x30D,               'p',                   'i',                   NO_NIBBLE,        0xFFFF,           individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0,      "Status message: radio &I, status &inbd, talkgroup &i"),  // 30
+        row(affiliation,                  KIND_308,            0x310,               'p',                   'i',                   NO_NIBBLE,        0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0,      "Affiliation: radio &I, talkgroup &i"),  // 31
+        row(preset_message,               KIND_308,            0x311,               'p',                   'i',                   NO_NIBBLE,        0xFFFF,           any_status,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F5, 0,      "Preset message: radio &I, message &inbd, talkgroup &i"),  // 32
+        row(private_call_ring,            KIND_308,            0x315,               'n',                   'n',                   NO_NIBBLE,        0,                individual,            KINDS_ALL,           MARK_NONE,   H::none,              0x00F8, 0,      "Private call ring, encrypted: radios &I and &i"),  // 33
+        row(private_call_ring,            KIND_308,            0x317,               'n',                   'n',                   NO_NIBBLE,        0,                individual,            KINDS_ALL,           MARK_NONE,   H::none,              0x00F8, 0,      "Private call ring, clear: radios &I and &i"),  // 34
+        row(private_call_ring_ack,        KIND_308,            0x318,               'p',                   'p',                   NO_NIBBLE,        0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0,      "Private call ring acknowledged: radios &I and &i"),  // 35
+        row(call_alert,                   KIND_308,            0x319,               'p',                   'p',                   NO_NIBBLE,        0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0,      "Call alert (page): radios &I and &i"),  // 36
+        row(call_alert_ack,               KIND_308,            0x31A,               'p',                   'p',                   NO_NIBBLE,        0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0,      "Call alert acknowledged: radios &I and &i"),  // 37
+        row(roaming_permitted,            KIND_308,            0x31B,               'n',                   ANY,                   NO_NIBBLE,        0,                individual,            KINDS_ALL,           MARK_NONE,   H::none,              0x00F8, 0,      "Roaming permitted: radio &I, system &i"),  // 38
+        row(word_308_31c,                 KIND_308,            0x31C,               'n',                   ANY,                   NO_NIBBLE,        0,                individual,            KINDS_ALL,           MARK_NONE,   H::none,              0x00F8, 0,      "Word pair &C/&c: radio &I, value &i"),  // 39
+        row(word_308_31d,                 KIND_308,            0x31D,               'd',                   'd',                   NO_NIBBLE,        0,                any_status,            KINDS_ALL,           MARK_NONE,   H::none,              0x00FD, 0,      "Word pair &C/&c: values &I and &i"),  // 40
+        row(date_time,                    KIND_308,            0x322,               ANY,                   ANY,                   NO_NIBBLE,        0,                group,                 KINDS_ALL,           MARK_NONE,   H::date_time,         0x08FB, 0,      "Date and time"),  // 41
+        row(word_308_32c,                 KIND_308,            0x32C,               'd',                   'd',                   NO_NIBBLE,        0,                any_status,            KINDS_ALL,           MARK_NONE,   H::none,              0x00FD, 0,      "Word pair &C/&c: values &I and &i"),  // 42
+        row(emergency_ptt,                KIND_308,            0x32E,               'n',                   'i',                   NO_NIBBLE,        0,                group,                 KINDS_ALL,           MARK_NONE,   H::none,              0x00FB, 0,      "Emergency push-to-talk: radio &I, talkgroup &i"),  // 43
+        row(fleet_patch,                  KIND_308,            range(0x341, 0x350), 'j',                   'm',                   NO_NIBBLE,        0,                group,                 KINDS_FLEET_MAPPED,  MARK_NONE,   H::patch_size_b_to_q, 0x082B, 0,      ""),  // 44
+        row(group_voice_grant,            0x309,               'f',                 'p',                   'j',                   NO_NIBBLE,        0,                group,                 KINDS_HYBRID,        MARK_REPEAT, H::none,              0x1023, 0,      "Hybrid group voice grant: radio &I, talkgroup &i, channel &c"),  // 45
+        row(group_call_busy,              0x309,               0x300,               'p',                   'j',                   NO_NIBBLE,        0,                group,                 KINDS_HYBRID,        MARK_NONE,   H::none,              0x0023, 0,      "Hybrid group call busy: radio &I, talkgroup &i"),  // 46
+        row(affiliation,                  0x309,               0x310,               'p',                   'i',                   NO_NIBBLE,        0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0,      "Affiliation (word 309): radio &I, talkgroup &i"),  // 47
+        row(control_channel_id,           'f',                 ONE_WORD,            range(0x1F00, 0x1FFF), ANY,                   NO_NIBBLE,        0,                same_status,           KINDS_ALL,           MARK_NONE,   H::none,              0x00FC, 0,      "Control channel identification: channel &C, ID &I"),  // 48
+        row(word_channel_id_ffff,         'f',                 ONE_WORD,            0xFFFF,                ANY,                   NO_NIBBLE,        0,                group,                 KINDS_ALL,           MARK_NONE,   H::none,              0x00FB, 0,      "Channel word with group ID FFFF: channel &C"),  // 49
+        row(individual_call_update,       'f',                 ONE_WORD,            'n',                   ANY,                   NO_NIBBLE,        0,                individual,            KINDS_NEWER_800_900, MARK_GAP,    H::none,              0x0170, 0,      "Individual call in progress: radio &I, channel &C"),  // 50
+        row(word_300_id_ffff,             0x300,               ONE_WORD,            0xFFFF,                ANY,                   NO_NIBBLE,        0,                group,                 KINDS_ALL,           MARK_GAP,    H::none,              0x01FB, 0,      "Word 300 with group ID FFFF"),  // 51
+        row(group_call_busy,              0x300,               ONE_WORD,            'q',                   ANY,                   NO_NIBBLE,        0,                group,                 KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x012B, 0,      "Group call busy: talkgroup &I"),  // 52
+        row(group_call_queued,            0x300,               ONE_WORD,            'l',                   ANY,                   NO_NIBBLE,        0,                group,                 KINDS_NEWER,         MARK_GAP,    H::none,              0x01F3, 0,      "Group call busy, queued: talkgroup &I"),  // 53
+        row(word_300,                     0x300,               ONE_WORD,            'o',                   ANY,                   NO_NIBBLE,        0,                individual,            KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x0028, 0,      "Word 300: radio &I"),  // 54
+        row(word_301,                     0x301,               ONE_WORD,            'n',                   ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_ALL,           MARK_NONE,   H::none,              0x00FD, 0,      "Word 301: radio &I"),  // 55
+        row(private_call_busy,            0x302,               ONE_WORD,            'o',                   ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x012D, 0,      "Private call busy: radio &I"),  // 56
+        row(emergency_call_busy,          0x303,               ONE_WORD,            'q',                   ANY,                   NO_NIBBLE,        0,                same_status,           KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x012C, 0,      "Emergency call busy: talkgroup &I"),  // 57
+        row(word_30c,                     0x30C,               ONE_WORD,            'o',                   ANY,                   cur_subfleet(1),  0,                any_status,            KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002D, 0x8211, "Word 30C: radio &I, subfleet &Isd"),  // 58
+        row(word_30c,                     0x30C,               ONE_WORD,            'o',                   ANY,                   cur_subfleet(2),  0,                any_status,            KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002D, 0x8212, "Word 30C: radio &I, subfleet &Isd"),  // 59
+        row(word_30c,                     0x30C,               ONE_WORD,            'o',                   ANY,                   cur_subfleet(3),  0,                any_status,            KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002D, 0x8213, "Word 30C: radio &I, subfleet &Isd"),  // 60
+        row(word_30c,                     0x30C,               ONE_WORD,            'o',                   ANY,                   cur_subfleet(7),  0,                any_status,            KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002D, 0x8217, "Word 30C: radio &I, subfleet &Isd"),  // 61
+        row(word_30c,                     0x30C,               ONE_WORD,            'o',                   ANY,                   cur_subfleet(15), 0,                any_status,            KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002D, 0x821F, "Word 30C: radio &I, subfleet &Isd"),  // 62
+        row(word_30c,                     0x30C,               ONE_WORD,            'o',                   ANY,                   NO_NIBBLE,        SPECIAL_MISMATCH, any_status,            KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002D, 0,      "Word 30C: radio &I, subfleet &Isd"),  // 63
+        row(word_30f,                     0x30F,               ONE_WORD,            'o',                   ANY,                   NO_NIBBLE,        0,                individual,            KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x0028, 0,      "Word 30F: radio &I"),  // 64
+        row(status_message,               range(0x310, 0x317), ONE_WORD,            'o',                   ANY,                   cur_subfleet(0),  0x030F,           any_status,            KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x012D, 0x8210, "Status message: radio &I, status &Cbd, subfleet &Isd"),  // 65
+        row(status_message,               range(0x310, 0x317), ONE_WORD,            'o',                   ANY,                   cur_subfleet(1),  0x030F,           any_status,            KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x012D, 0x8211, "Status message: radio &I, status &Cbd, subfleet &Isd"),  // 66
+        row(status_message,               range(0x310, 0x317), ONE_WORD,            'o',                   ANY,                   NO_NIBBLE,        SPECIAL_MISMATCH, any_status,            KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x012D, 0,      "Status message: radio &I, status word &C (310 is status 1), subfleet &Isd"),  // 67
+        row(call_alert,                   0x318,               ONE_WORD,            'o',                   ANY,                   cur_subfleet(0),  0,                any_status,            KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x012D, 0x8210, "Call alert (page): radio &I, subfleet &Isd"),  // 68
+        row(call_alert,                   0x318,               ONE_WORD,            'o',                   ANY,                   cur_subfleet(1),  0,                any_status,            KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x012D, 0x8211, "Call alert (page): radio &I, subfleet &Isd"),  // 69
+        row(call_alert,                   0x318,               ONE_WORD,            'o',                   ANY,                   NO_NIBBLE,        SPECIAL_MISMATCH, any_status,            KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x012D, 0,      "Call alert (page): radio &I, subfleet &Isd"),  // 70
+        row(emergency_alarm,              0x319,               ONE_WORD,            'q',                   ANY,                   NO_NIBBLE,        0,                individual,            KINDS_FLEET_MAPPED,  MARK_GAP,    H::none,              0x0128, 0,      "Emergency alarm: talkgroup &I"),  // 71
+        row(interconnect_rejected,        0x324,               ONE_WORD,            'p',                   ANY,                   NO_NIBBLE,        0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0,      "Telephone interconnect rejected: radio &I"),  // 72
+        row(word_325,                     0x325,               ONE_WORD,            'p',                   ANY,                   NO_NIBBLE,        0,                individual,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F0, 0,      "Word 325: radio &I"),  // 73
+        row(word_326,                     0x326,               ONE_WORD,            'p',                   ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F5, 0,      "Word 326: radio &I"),  // 74
+        row(affiliation_request,          0x32A,               ONE_WORD,            'n',                   ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_NEWER,         MARK_NONE,   H::none,              0x00F5, 0,      "Affiliation request: radio &I"),  // 75
+        row(word_32d,                     0x32D,               ONE_WORD,            'o',                   ANY,                   NO_NIBBLE,        0,                same_status,           KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002C, 0,      "Word 32D: radio &I"),  // 76
+        row(emergency_announcement,       0x32E,               ONE_WORD,            'q',                   ANY,                   NO_NIBBLE,        0,                group,                 KINDS_FLEET_MAPPED,  MARK_NONE,   H::none,              0x002B, 0,      "Emergency announcement: talkgroup &I"),  // 77
+        row(site_number,                  range(0x360, 0x39F), ONE_WORD,            0xFFFF,                ANY,                   NO_NIBBLE,        SPECIAL_NUMBER,   group,                 KINDS_ALL,           MARK_NONE,   H::none,              0x00FB, 0,      "Site number broadcast: site &Cbd"),  // 78
+        row(site_identifier_text,         range(0x360, 0x39F), ONE_WORD,            ANY,                   ANY,                   NO_NIBBLE,        SPECIAL_NUMBER,   individual,            KINDS_ALL,           MARK_NONE,   H::site_identifier,   0x08F8, 0,      ""),  // 79
+        row(diagnostic,                   0x3A0,               ONE_WORD,            ANY,                   ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_ALL,           MARK_NONE,   H::equipment_or_cw,   0x08FD, 0,      ""),  // 80
+        row(word_3a8,                     0x3A8,               ONE_WORD,            'd',                   ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_ALL,           MARK_NONE,   H::none,              0x00FD, 0,      "Word 3A8: value &I"),  // 81
+        row(word_3b0,                     0x3B0,               ONE_WORD,            ANY,                   ANY,                   NO_NIBBLE,        0,                any_status,            KINDS_ALL,           MARK_NONE,   H::none,              0x00FD, 0,      "Word 3B0: value &I"),  // 82
+        };
+    }
+};
+
+struct PairTable {
+    static consteval std::array<RowSpec, PAIR_RULE_COUNT> specs() {
+        using enum RowName;
+        using enum RowStatus;
+        return {
+//           name                         cur.id                 next.id                nibble test      special status       kinds               marks      handler                flags   nibble  template
+        pair(extended_function,           'n',                   0x0320,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Extended function 0320: radio &I"),  //  0
+        pair(extended_function,           'n',                   0x0321,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Extended function 0321: radio &I"),  //  1
+        pair(extended_function,           'o',                   0x0322,                NO_NIBBLE,       0,      individual,  KINDS_FLEET_MAPPED, MARK_NONE, H::none,               0x0028, 0,      "Extended function 0322: radio &I"),  //  2
+        pair(extended_function,           'o',                   0x0332,                NO_NIBBLE,       0,      individual,  KINDS_FLEET_MAPPED, MARK_NONE, H::none,               0x0028, 0,      "Extended function 0332: radio &I"),  //  3
+        pair(time_or_date,                ANY,                   range(0x0800, 0x0FFF), NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::pair_time_or_date,  0x08F8, 0,      ""),  //  4
+        pair(extended_function,           'd',                   0x2000,                NO_NIBBLE,       0,      any_status,  KINDS_ALL,          MARK_NONE, H::none,               0x00FD, 0,      "Extended function 2000: ID &I"),  //  5
+        pair(extended_function,           'd',                   0x2008,                NO_NIBBLE,       0,      any_status,  KINDS_ALL,          MARK_NONE, H::none,               0x00FD, 0,      "Extended function 2008: ID &I"),  //  6
+        pair(extended_function_character, 'd',                   range(0x2000, 0x2018), NO_NIBBLE,       0,      any_status,  KINDS_ALL,          MARK_NONE, H::pair_function_code, 0x08FD, 0,      "Extended function"),  //  7
+        pair(extended_function,           'n',                   0x2020,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Extended function 2020: radio &I"),  //  8
+        pair(extended_function,           'i',                   0x2020,                NO_NIBBLE,       0,      group,       KINDS_ALL,          MARK_NONE, H::none,               0x00FB, 0,      "Extended function 2020: talkgroup &I"),  //  9
+        pair(cancel,                      'i',                   0x2021,                cur_nibble(0),   0,      group,       KINDS_ALL,          MARK_NONE, H::none,               0x00FB, 0x8000, "Cancel: talkgroup &I, options 0"),  // 10
+        pair(multiselect_cancel,          'i',                   0x2021,                cur_nibble(7),   0,      group,       KINDS_ALL,          MARK_NONE, H::none,               0x00FB, 0x8007, "Multiselect cancel: talkgroup &I"),  // 11
+        pair(patch_cancel,                'i',                   0x2021,                NO_NIBBLE,       0,      group,       KINDS_ALL,          MARK_NONE, H::none,               0x00FB, 0,      "Cancel (patch or other): talkgroup &I, options &In"),  // 12
+        pair(extended_function,           'i',                   0x2023,                NO_NIBBLE,       0,      any_status,  KINDS_ALL,          MARK_NONE, H::none,               0x00FD, 0,      "Extended function 2023: ID &Ih"),  // 13
+        pair(extended_function,           range(0x0001, 0xFFFF), 0x202A,                NO_NIBBLE,       0,      any_status,  KINDS_ALL,          MARK_NONE, H::none,               0x00FD, 0,      "Extended function 202A: ID &I"),  // 14
+        pair(extended_function,           'i',                   0x202F,                NO_NIBBLE,       0,      any_status,  KINDS_ALL,          MARK_NONE, H::none,               0x00FD, 0,      "Extended function 202F: ID &Ih"),  // 15
+        pair(extended_function,           'o',                   range(0x2400, 0x2407), cur_subfleet(0), 0x23FF, individual,  KINDS_FLEET_MAPPED, MARK_NONE, H::none,               0x0028, 0x8210, "Extended function: radio &I, function code &i, number &ibd, subfleet &Isd"),  // 16
+        pair(extended_function,           'o',                   range(0x2400, 0x2407), NO_NIBBLE,       0x23FF, individual,  KINDS_FLEET_MAPPED, MARK_NONE, H::none,               0x0028, 0,      "Extended function: radio &I, function code &i, number &ibd, subfleet &Isd"),  // 17
+        pair(extended_function,           'n',                   0x25FE,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Extended function 25FE: radio &I"),  // 18
+        pair(extended_function,           'n',                   0x25FF,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Extended function 25FF: radio &I"),  // 19
+        pair(extended_function,           'n',                   0x2618,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Extended function 2618: radio &I"),  // 20
+        pair(extended_function,           'n',                   0x2619,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Extended function 2619: radio &I"),  // 21
+        pair(extended_function,           'n',                   0x261A,                NO_NIBBLE,       0,      individual,  KINDS_NEWER,        MARK_NONE, H::none,               0x00F0, 0,      "Extended function 261A: radio &I"),  // 22
+        pair(radio_check,                 'p',                   0x261B,                NO_NIBBLE,       0,      individual,  KINDS_NEWER,        MARK_NONE, H::none,               0x00F0, 0,      "Radio check: radio &I"),  // 23
+        pair(deaffiliation,               'p',                   0x261C,                NO_NIBBLE,       0,      individual,  KINDS_NEWER,        MARK_NONE, H::none,               0x00F0, 0,      "Deaffiliation: radio &I"),  // 24
+        pair(status_ack,                  'p',                   range(0x26E0, 0x26E7), NO_NIBBLE,       0x26DF, any_status,  KINDS_NEWER,        MARK_NONE, H::none,               0x00F5, 0,      "Status acknowledged: radio &I, status &ibd"),  // 25
+        pair(emergency_alarm_ack,         'p',                   0x26E8,                NO_NIBBLE,       0,      individual,  KINDS_NEWER,        MARK_NONE, H::none,               0x00F0, 0,      "Emergency alarm acknowledged: radio &I"),  // 26
+        pair(extended_function,           'p',                   0x26E9,                NO_NIBBLE,       0,      any_status,  KINDS_NEWER,        MARK_NONE, H::none,               0x00F5, 0,      "Extended function 26E9: radio &I"),  // 27
+        pair(message_ack,                 'p',                   range(0x26F0, 0x26FF), NO_NIBBLE,       0x26EF, any_status,  KINDS_NEWER,        MARK_NONE, H::none,               0x00F5, 0,      "Message acknowledged: radio &I, message &ibd"),  // 28
+        pair(system_id,                   'r',                   range(0x2800, 0x2BFF), NO_NIBBLE,       0x2800, same_status, KINDS_ALL,          MARK_NONE, H::none,               0x00FC, 0,      "System ID: system &I, control channel &ibd"),  // 29
+        pair(request_denied,              'n',                   0x2C00,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C00)"),  // 30
+        pair(request_denied,              'n',                   0x2C01,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C01)"),  // 31
+        pair(request_denied,              'n',                   0x2C02,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C02)"),  // 32
+        pair(request_denied,              'n',                   0x2C03,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C03)"),  // 33
+        pair(request_denied,              'n',                   0x2C04,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (invalid talkgroup)"),  // 34
+        pair(request_denied,              'n',                   0x2C05,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C05)"),  // 35
+        pair(request_denied,              'n',                   0x2C06,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C06)"),  // 36
+        pair(request_denied,              'n',                   0x2C07,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C07)"),  // 37
+        pair(request_denied,              'n',                   0x2C11,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (announcement group is listen-only)"),  // 38
+        pair(request_denied,              'n',                   0x2C12,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (unencrypted transmit only)"),  // 39
+        pair(request_denied,              'n',                   0x2C13,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (listen only)"),  // 40
+        pair(request_denied,              'n',                   0x2C14,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (private calls not allowed)"),  // 41
+        pair(request_denied,              'n',                   0x2C15,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (private call to an invalid radio)"),  // 42
+        pair(request_denied,              'n',                   0x2C16,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (telephone interconnect not allowed)"),  // 43
+        pair(request_denied,              'n',                   0x2C17,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C17)"),  // 44
+        pair(request_denied,              'n',                   0x2C18,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C18)"),  // 45
+        pair(request_denied,              'n',                   0x2C19,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C19)"),  // 46
+        pair(request_denied,              'n',                   0x2C1A,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C1A)"),  // 47
+        pair(request_denied,              'n',                   0x2C1B,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C1B)"),  // 48
+        pair(request_denied,              'n',                   0x2C1C,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C1C)"),  // 49
+        pair(request_denied,              'n',                   0x2C20,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (voice mode not supported)"),  // 50
+        pair(request_denied,              'n',                   0x2C21,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C21)"),  // 51
+        pair(request_denied,              'n',                   range(0x2C00, 0x2C3F), NO_NIBBLE,       0,      any_status,  KINDS_ALL,          MARK_NONE, H::none,               0x00FD, 0,      "Request denied: radio &I (code &i)"),  // 52
+        pair(request_denied,              'n',                   range(0x2C50, 0x2FFF), NO_NIBBLE,       0,      any_status,  KINDS_ALL,          MARK_NONE, H::none,               0x00FD, 0,      "Request denied: radio &I (code &i)"),  // 53
+        pair(request_denied,              'n',                   0x2C40,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C40)"),  // 54
+        pair(request_denied,              'n',                   0x2C42,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C42)"),  // 55
+        pair(request_denied,              'n',                   0x2C45,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code 2C45)"),  // 56
+        pair(request_denied,              'n',                   0x2C47,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (group busy, call in progress)"),  // 57
+        pair(request_denied,              'n',                   0x2C4A,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (not allowed on this site)"),  // 58
+        pair(request_denied,              'n',                   range(0x2C40, 0x2C4F), NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Request denied: radio &I (code &i)"),  // 59
+        pair(extended_function,           'n',                   range(0x8000, 0x82F7), NO_NIBBLE,       0x8000, individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Extended function: radio &I, function code &i, channel &ibd"),  // 60
+        pair(extended_function,           'q',                   0x8300,                NO_NIBBLE,       0,      individual,  KINDS_FLEET_MAPPED, MARK_NONE, H::none,               0x0028, 0,      "Extended function 8300: talkgroup &I"),  // 61
+        pair(failsoft_assignment,         'n',                   0x8301,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Failsoft assignment: radio &I"),  // 62
+        pair(selector_unlocked,           'n',                   0x8302,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Selector unlocked (reply): radio &I"),  // 63
+        pair(selector_locked,             'n',                   0x8303,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Selector locked (reply): radio &I"),  // 64
+        pair(extended_function,           'q',                   0x8304,                NO_NIBBLE,       0,      individual,  KINDS_FLEET_MAPPED, MARK_NONE, H::none,               0x0028, 0,      "Extended function 8304: talkgroup &I"),  // 65
+        pair(failsoft_cancelled,          'n',                   0x8305,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Failsoft cancelled (reply): radio &I"),  // 66
+        pair(radio_inhibited,             'n',                   0x8307,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Radio inhibited (reply): radio &I"),  // 67
+        pair(radio_uninhibited,           'n',                   0x8308,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Radio uninhibited (reply): radio &I"),  // 68
+        pair(selector_unlock,             'n',                   0x8312,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Selector unlock command: radio &I"),  // 69
+        pair(selector_lock,               'n',                   0x8313,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Selector lock command: radio &I"),  // 70
+        pair(extended_function,           'n',                   0x8314,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Extended function 8314: radio &I"),  // 71
+        pair(failsoft_cancel,             'n',                   0x8315,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Failsoft cancel command: radio &I"),  // 72
+        pair(radio_inhibit,               'n',                   0x8317,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Radio inhibit command: radio &I"),  // 73
+        pair(radio_uninhibit,             'n',                   0x8318,                NO_NIBBLE,       0,      individual,  KINDS_ALL,          MARK_NONE, H::none,               0x00F8, 0,      "Radio uninhibit command: radio &I"),  // 74
+        pair(extended_function,           ANY,                   ANY,                   NO_NIBBLE,       0,      any_status,  KINDS_ALL,          MARK_NONE, H::none,               0x00FD, 0,      "Extended function: ID &I, function code &i"),  // 75
+        };
+    }
+};
+
+// ===== Templates, stored where the program keeps its texts =====
+
+constexpr std::size_t plain_length(const char* text) {
+    std::size_t n = 0;
+    while (text[n] != 0) ++n;
+    return n;
+}
+
+// The scrambled template of row I, made from the plain text of its spec.
+template <class Table, std::size_t I>
+consteval auto stored_template() {
+    constexpr const char* plain = Table::specs()[I].plain;
+    constexpr std::size_t length = plain_length(plain);
+    char copy[length + 1] = {};
+    for (std::size_t i = 0; i < length; ++i) copy[i] = plain[i];
+    return scramble_text(copy);
+}
+
+template <class Table, std::size_t... I>
+consteval auto stored_templates(std::index_sequence<I...>) {
+    return std::tuple{stored_template<Table, I>()...};
+}
+
+// One object per table holds every template, so that the texts stay in the text
+// store's section: the section is not given to a text of its own per template.
+STORED_TEXT auto main_templates = stored_templates<MainTable>(std::make_index_sequence<MAIN_RULE_COUNT>{});
+STORED_TEXT auto pair_templates = stored_templates<PairTable>(std::make_index_sequence<PAIR_RULE_COUNT>{});
+
+template <std::size_t N>
+struct RuleTable {
+    RuleRow rows[N + 1];  // the last is the end row, all 0
+};
+
+template <class Table, auto& templates, std::size_t... I>
+consteval RuleTable<sizeof...(I)> link_rows(std::index_sequence<I...>) {
+    constexpr auto specs = Table::specs();
+    RuleTable<sizeof...(I)> table{};
+    ((table.rows[I] = specs[I].row,
+      table.rows[I].template_text = specs[I].plain[0] == 0 ? Text() : Text(std::get<I>(templates))),
+     ...);
+    return table;
+}
+
+constexpr RuleTable<MAIN_RULE_COUNT> main_table =
+    link_rows<MainTable, main_templates>(std::make_index_sequence<MAIN_RULE_COUNT>{});
+constexpr RuleTable<PAIR_RULE_COUNT> pair_table =
+    link_rows<PairTable, pair_templates>(std::make_index_sequence<PAIR_RULE_COUNT>{});
+
+// ===== Checks made while compiling =====
+
+// The first row whose packed words differ from the documented ones, or -1.
+template <class Table>
+consteval int first_packed_wrongly() {
+    const auto specs = Table::specs();
+    for (std::size_t i = 0; i < specs.size(); ++i) {
+        const RowSpec& spec = specs[i];
+        if (spec.row.flags != spec.documented_flags || spec.row.nibble_test != spec.documented_nibble) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+static_assert(first_packed_wrongly<MainTable>() == -1);
+static_assert(first_packed_wrongly<PairTable>() == -1);
+
 consteval bool all_pairs_are_308_30b() {
-    for (std::size_t i = 0; i < PAIR_RULE_COUNT; ++i) {
-        const RuleRow& row = pair_rules[i];
-        if (row.cmd_test != KIND_308 || row.next_cmd_test != 0x30B) return false;
-        if (row.cmd_high != 0 || row.next_cmd_high != 0) return false;
+    for (const RowSpec& spec : PairTable::specs()) {
+        if (spec.row.cmd_test != KIND_308 || spec.row.next_cmd_test != 0x30B) return false;
+        if (spec.row.cmd_high != 0 || spec.row.next_cmd_high != 0) return false;
+    }
+    return true;
+}
+static_assert(all_pairs_are_308_30b());
+
+// The search stops at the first row whose cmd_test is 0, so no listed row may have
+// one, and the end row must.
+template <std::size_t N>
+consteval bool ends_at_end_row(const RuleTable<N>& table) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (table.rows[i].cmd_test == 0) return false;
+    }
+    return table.rows[N].cmd_test == 0;
+}
+static_assert(ends_at_end_row(main_table));
+static_assert(ends_at_end_row(pair_table));
+
+// --- Shadowing: a row that an earlier row always takes first can never match. ---
+
+// A set of 16-bit values as up to four ranges, sorted, neither overlapping nor
+// touching, so that a range lies in the set only when it lies in one of them.
+struct ValueSet {
+    std::uint32_t low[4];
+    std::uint32_t high[4];
+    int count;
+};
+
+constexpr ValueSet values(std::uint32_t low, std::uint32_t high) { return {{low}, {high}, 1}; }
+constexpr ValueSet NO_VALUES = {{}, {}, 0};
+constexpr ValueSet VALID_IDS = {{0x0001, 0x2000}, {0x1FBF, 0xFFFE}, 2};
+// Channel numbers under either channel plan; CHANNELS_ALWAYS under both.
+constexpr ValueSet CHANNELS_EITHER = {{0x000, 0x32F, 0x3BE, 0x3C1}, {0x2F7, 0x33F, 0x3BE, 0x3FE}, 4};
+constexpr ValueSet CHANNELS_ALWAYS = values(0x000, 0x1DE);
+
+// What a test can pass (widest) or always passes (narrowest), whatever the channel
+// plan and the fleet map; the two differ only where those decide.
+consteval ValueSet passed_by(FieldTest test, bool widest) {
+    switch (test.value) {
+    case KIND_ANY:
+    case KIND_D:
+        return values(0x0000, 0xFFFF);
+    case KIND_E:
+        return values(0, 0);
+    case KIND_F:
+        return widest ? CHANNELS_EITHER : CHANNELS_ALWAYS;
+    case KIND_G:
+        return values(0x000, 0x17B);
+    case KIND_H:
+        return values(0x17C, 0x2F7);
+    case KIND_I:
+    case KIND_J:
+    case KIND_K:
+    case KIND_N:
+    case KIND_O:
+    case KIND_P:
+    case KIND_Q:
+    case KIND_R:
+        return VALID_IDS;
+    case KIND_L:
+        return widest ? VALID_IDS : NO_VALUES;
+    case KIND_M:
+        return values(0x1001, 0x1FBF);
+    case KIND_308:
+        return {{0x308, 0x321}, {0x308, 0x321}, 2};
+    default:
+        return test.high == 0 ? values(test.value, test.value) : values(test.value, test.high);
+    }
+}
+
+consteval bool covers(FieldTest earlier, FieldTest later) {
+    if (earlier.value == later.value && earlier.high == later.high) return true;
+    const ValueSet outer = passed_by(earlier, false);
+    const ValueSet inner = passed_by(later, true);
+    for (int i = 0; i < inner.count; ++i) {
+        bool inside = false;
+        for (int o = 0; o < outer.count; ++o) {
+            if (outer.low[o] <= inner.low[i] && inner.high[i] <= outer.high[o]) inside = true;
+        }
+        if (!inside) return false;
     }
     return true;
 }
 
+consteval bool status_allows(const RuleRow& row, bool cur_group, bool next_group) {
+    const bool two = row.next_cmd_test != 0;
+    switch (static_cast<RowStatus>(row.flags & 0x7)) {
+    case RowStatus::individual:
+        return !cur_group && (!two || !next_group);
+    case RowStatus::individual_then_group:
+        return two && !cur_group && next_group;
+    case RowStatus::group_then_individual:
+        return two && cur_group && !next_group;
+    case RowStatus::group:
+        return cur_group && (!two || next_group);
+    case RowStatus::same_status:
+        return !two || cur_group == next_group;
+    default:
+        return true;
+    }
+}
+
+// The earlier row's nibble test passes every pair of words the later row admits.
+consteval bool nibble_covers(const RuleRow& earlier, const RuleRow& later) {
+    if (earlier.nibble_test == 0 || earlier.nibble_test == later.nibble_test) return true;
+    if ((earlier.nibble_test & NIBBLE_SUBFLEET) != 0) return false;  // the fleet map decides
+    const bool of_next = (earlier.nibble_test & NIBBLE_OF_NEXT) != 0;
+    const FieldTest tested = of_next ? FieldTest(later.next_id_test, later.next_id_high)
+                                     : FieldTest(later.id_test, later.id_high);
+    const ValueSet ids = passed_by(tested, true);
+    if (ids.count != 1 || ids.low[0] != ids.high[0]) return false;
+    return (ids.low[0] & 0xF) == (earlier.nibble_test & 0xF);
+}
+
+consteval bool shadows(const RuleRow& earlier, const RuleRow& later) {
+    if (!covers({earlier.cmd_test, earlier.cmd_high}, {later.cmd_test, later.cmd_high})) return false;
+    if (!covers({earlier.next_cmd_test, earlier.next_cmd_high}, {later.next_cmd_test, later.next_cmd_high})) {
+        return false;
+    }
+    if (!covers({earlier.id_test, earlier.id_high}, {later.id_test, later.id_high})) return false;
+    if (!covers({earlier.next_id_test, earlier.next_id_high}, {later.next_id_test, later.next_id_high})) return false;
+    const std::uint16_t earlier_kinds = (earlier.flags >> 3) & SYSKIND_ALL;
+    const std::uint16_t later_kinds = (later.flags >> 3) & SYSKIND_ALL;
+    if ((later_kinds & ~earlier_kinds) != 0) return false;
+    if (!nibble_covers(earlier, later)) return false;
+    for (const bool cur_group : {false, true}) {
+        for (const bool next_group : {false, true}) {
+            if (status_allows(later, cur_group, next_group) && !status_allows(earlier, cur_group, next_group)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// The first row that an earlier row shadows, or -1.
+consteval int first_shadowed(const RuleRow* rows, std::size_t count) {
+    for (std::size_t later = 1; later < count; ++later) {
+        for (std::size_t earlier = 0; earlier < later; ++earlier) {
+            if (shadows(rows[earlier], rows[later])) return static_cast<int>(later);
+        }
+    }
+    return -1;
+}
+static_assert(first_shadowed(main_table.rows, MAIN_RULE_COUNT) == -1);
+static_assert(first_shadowed(pair_table.rows, PAIR_RULE_COUNT) == -1);
+
+// The check itself: a wide row above a narrow one shadows it, the other way round
+// it does not, and a test that depends on the fleet map or the channel plan never
+// counts as passing everything.
+constexpr RuleRow wide_row = row(RowName::none, 0x300, ONE_WORD, 'i', ANY, NO_NIBBLE, 0, RowStatus::any_status,
+                                 KINDS_ALL, MARK_NONE, H::none, 0, 0, "").row;
+constexpr RuleRow narrow_row = row(RowName::none, 0x300, ONE_WORD, 0x1234, ANY, cur_nibble(4), 0,
+                                   RowStatus::group, KINDS_HYBRID, MARK_NONE, H::none, 0, 0, "").row;
+constexpr RuleRow outside_row = row(RowName::none, 0x300, ONE_WORD, 'l', ANY, NO_NIBBLE, 0, RowStatus::any_status,
+                                    KINDS_ALL, MARK_NONE, H::none, 0, 0, "").row;
+constexpr RuleRow channel_row = row(RowName::none, 'f', ONE_WORD, ANY, ANY, NO_NIBBLE, 0, RowStatus::any_status,
+                                    KINDS_ALL, MARK_NONE, H::none, 0, 0, "").row;
+constexpr RuleRow plan_row = row(RowName::none, 0x3BE, ONE_WORD, ANY, ANY, NO_NIBBLE, 0, RowStatus::any_status,
+                                 KINDS_ALL, MARK_NONE, H::none, 0, 0, "").row;
+constexpr RuleRow low_channel_row = row(RowName::none, 0x100, ONE_WORD, ANY, ANY, NO_NIBBLE, 0,
+                                        RowStatus::any_status, KINDS_ALL, MARK_NONE, H::none, 0, 0, "").row;
+static_assert(shadows(wide_row, narrow_row));
+static_assert(!shadows(narrow_row, wide_row));
+static_assert(!shadows(outside_row, narrow_row));
+static_assert(shadows(wide_row, outside_row));
+static_assert(!shadows(channel_row, plan_row));  // 0x3BE is no channel in the 900 MHz plan
+static_assert(shadows(channel_row, low_channel_row));
+static_assert(shadows(channel_row, channel_row));
+
+// ===== Names =====
+
+#define OSWLOG_ROW_NAME_TEXT(name) scramble_text(#name),
+STORED_TEXT auto row_name_store = std::tuple{OSWLOG_ROW_NAMES(OSWLOG_ROW_NAME_TEXT)};
+#undef OSWLOG_ROW_NAME_TEXT
+
+static_assert(std::tuple_size_v<decltype(row_name_store)> + 1 == ROW_NAME_COUNT);
+
+template <std::size_t... I>
+consteval std::array<Text, sizeof...(I) + 1> name_texts(std::index_sequence<I...>) {
+    return {Text(), Text(std::get<I>(row_name_store))...};
+}
+constexpr std::array<Text, ROW_NAME_COUNT> row_name_texts = name_texts(std::make_index_sequence<ROW_NAME_COUNT - 1>{});
+
+consteval std::array<const RuleRow*, ROW_NAME_COUNT> rows_by_name() {
+    std::array<const RuleRow*, ROW_NAME_COUNT> found{};
+    std::array<int, ROW_NAME_COUNT> count{};
+    for (const RuleRow& r : main_table.rows) {
+        if (r.cmd_test == 0) continue;
+        found[static_cast<std::size_t>(r.name)] = &r;
+        ++count[static_cast<std::size_t>(r.name)];
+    }
+    for (const RuleRow& r : pair_table.rows) {
+        if (r.cmd_test == 0) continue;
+        found[static_cast<std::size_t>(r.name)] = &r;
+        ++count[static_cast<std::size_t>(r.name)];
+    }
+    for (std::size_t i = 0; i < ROW_NAME_COUNT; ++i) {
+        if (count[i] != 1) found[i] = nullptr;
+    }
+    return found;
+}
+constexpr std::array<const RuleRow*, ROW_NAME_COUNT> row_by_name = rows_by_name();
+
+// Every name belongs to a row: a name that no row carries is a misspelt or a stale one.
+consteval bool every_name_used() {
+    std::array<bool, ROW_NAME_COUNT> used{};
+    for (const RuleRow& r : main_table.rows) used[static_cast<std::size_t>(r.name)] = true;
+    for (const RuleRow& r : pair_table.rows) used[static_cast<std::size_t>(r.name)] = true;
+    for (std::size_t i = 1; i < ROW_NAME_COUNT; ++i) {
+        if (!used[i]) return false;
+    }
+    return true;
+}
+static_assert(every_name_used());
+
+// Every handler case serves a row, so a switch over RowHandler has no dead case.
+consteval bool every_handler_used() {
+    bool used[static_cast<std::size_t>(H::pair_function_code) + 1] = {};
+    for (const RuleRow& r : main_table.rows) used[static_cast<std::size_t>(r.handler)] = true;
+    for (const RuleRow& r : pair_table.rows) used[static_cast<std::size_t>(r.handler)] = true;
+    for (const bool u : used) {
+        if (!u) return false;
+    }
+    return true;
+}
+static_assert(every_handler_used());
+
 }  // namespace
 
-static_assert(std::size(main_rules) == MAIN_RULE_COUNT + 1);
-static_assert(std::size(pair_rules) == PAIR_RULE_COUNT + 1);
-static_assert(ends_at(main_rules, MAIN_RULE_COUNT));
-static_assert(ends_at(pair_rules, PAIR_RULE_COUNT));
-static_assert(all_pairs_are_308_30b());
+const RuleRow (&main_rules)[MAIN_RULE_COUNT + 1] = main_table.rows;
+const RuleRow (&pair_rules)[PAIR_RULE_COUNT + 1] = pair_table.rows;
+
+const RuleRow* rule_row(RowName name) {
+    const auto index = static_cast<std::size_t>(name);
+    return index < ROW_NAME_COUNT ? row_by_name[index] : nullptr;
+}
+
+Text row_name_text(RowName name) {
+    const auto index = static_cast<std::size_t>(name);
+    return index < ROW_NAME_COUNT ? row_name_texts[index] : Text();
+}

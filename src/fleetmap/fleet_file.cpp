@@ -13,8 +13,8 @@ namespace {
 
 STORED_TEXT auto fleet_map_file_name = scramble_text("fleetmap.txt");
 STORED_TEXT auto msg_fleet_file_missing = scramble_text("No fleet-map file: %s\n");
-
-constexpr int OPEN_READ_ONLY = 0;
+STORED_TEXT auto msg_fleet_file_unusable = scramble_text("No fleet-map file: %s (%s)\n");
+STORED_TEXT auto msg_program_directory_unknown = scramble_text("the program's own directory is unknown");
 
 // The path is shown whole: print_to's buffer would cut a deep directory and the line
 // end with it, and the next header line would run on.
@@ -23,18 +23,32 @@ constexpr std::size_t MISSING_LINE_SIZE = PATH_BUFFER_SIZE + 64;
 constexpr std::uint16_t KINDS_WITHOUT_MAP = SYSKIND_1 | SYSKIND_3 | SYSKIND_4;
 constexpr std::uint16_t KINDS_WITH_MAP = SYSKIND_0 | SYSKIND_2;
 
-// Reads lines until the one that names system_id. 0 with line holding it and rest at
-// the character after the ID; 1 at the end of the file.
-int find_system_line(std::uint16_t handle, std::uint16_t system_id, char* line, char** rest) {
-    while (dos_read_line(handle, line, static_cast<std::uint16_t>(FLEET_LINE_SIZE)) != -1) {
-        line[FLEET_LINE_SIZE - 1] = 0;
+// Reads lines until the one that names system_id. 0 with line (FLEET_LINE_SIZE
+// bytes) holding it, cut at its size, and rest at the character after the ID; 1 at
+// the end of the file. A line is read whole, so text deep inside a long line never
+// counts as a line.
+int find_system_line(LineFile& file, std::uint16_t system_id, char* line, char** rest) {
+    const char* read = nullptr;
+    for (int got; (got = line_file_read(file, &read)) != -1;) {
+        if (got == LINE_TOO_LONG) continue;
         const char* end = nullptr;
         std::uint16_t id = 0;
-        if (parse_hex(line, &end, &id) != 0 || id != system_id) continue;
-        *rest = line + (end - line);
+        if (parse_hex(read, &end, &id) != 0 || id != system_id) continue;
+        text_copy(line, FLEET_LINE_SIZE, read);
+        const std::size_t kept = text_length(static_cast<const char*>(line));
+        const auto after_id = static_cast<std::size_t>(end - read);
+        *rest = line + (after_id < kept ? after_id : kept);
         return 0;
     }
     return 1;
+}
+
+// The missing-file line, with the reason when it is not simply that no file is there.
+void report_missing(std::uint16_t out, const char* path, const char* reason) {
+    const Text format = reason == nullptr ? Text(msg_fleet_file_missing) : Text(msg_fleet_file_unusable);
+    char missing_line[MISSING_LINE_SIZE];
+    format_into(missing_line, sizeof missing_line, format, arg_text(path), arg_text(reason != nullptr ? reason : ""));
+    write_text(out, static_cast<const char*>(missing_line));
 }
 
 }  // namespace
@@ -43,20 +57,26 @@ int load_fleet_map(const FleetMapSource& source, std::uint16_t system_id, std::u
     char path[PATH_BUFFER_SIZE] = {};
     if (source.file != nullptr) {
         text_copy(path, sizeof path, Text(source.file));
+    } else if (program_directory(path, sizeof path) != 0) {
+        // Without the program's own directory there is no file beside the program;
+        // the current directory would let whoever controls it choose the map.
+        text_copy(path, sizeof path, fleet_map_file_name);
+        report_missing(out, path, Text(msg_program_directory_unknown).str());
+        return 1;
     } else {
-        program_directory(path, sizeof path);
         text_append(path, sizeof path, fleet_map_file_name);
     }
     std::uint16_t handle = 0;
-    if (dos_open(static_cast<const char*>(path), OPEN_READ_ONLY, &handle) != 0) {
-        char missing_line[MISSING_LINE_SIZE];
-        format_into(missing_line, sizeof missing_line, msg_fleet_file_missing, arg_text(static_cast<const char*>(path)));
-        write_text(out, static_cast<const char*>(missing_line));
+    const int open_code = open_regular_file(static_cast<const char*>(path), &handle);
+    if (open_code != 0) {
+        report_missing(out, path, error_means_missing(open_code) ? nullptr : error_text(open_code));
         return 1;
     }
+    LineFile file;
+    line_file_init(file, handle);
     char* line = load.line;
     char* rest = nullptr;
-    const int found = find_system_line(handle, system_id, line, &rest);
+    const int found = find_system_line(file, system_id, line, &rest);
     // Closed before the definition is parsed: a definition error ends the run at once.
     dos_close(handle);
     if (found != 0) return 1;

@@ -72,7 +72,10 @@ void print_kinds(std::uint16_t out, bool saw_320_30b, std::uint16_t kind_mask) {
 int run_capture(const RunRequest& request) {
     const Options& options = request.options;
     const std::uint16_t out = request.output;
-    InputReader reader;
+    // The one global of a run: the reader's buffer is as large as the stack that the
+    // start-up check makes sure of, so it lives outside the stack. Runs follow each
+    // other, and each starts the reader afresh.
+    static InputReader reader;
     reader_init(reader, request.input);
 
     write_text(out, run_title());
@@ -80,6 +83,7 @@ int run_capture(const RunRequest& request) {
     if (options.six_byte) write_text(out, msg_six_byte_input);
 
     const PrescanResult learned = prescan_capture(reader, options, out);
+    if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
     if (learned.system_id_conflict) show_message(msg_system_id_conflict);
 
     std::uint16_t kind_mask = learned.kind_mask;
@@ -89,10 +93,11 @@ int run_capture(const RunRequest& request) {
     if (kind_mask == 0) kind_mask = SYSKIND_ALL;
     print_kinds(out, learned.saw_320_30b, kind_mask);
 
-    reader_seek(reader, 0);
+    reader_rewind(reader);
     SummaryFacts facts;
     const DecodeSetup setup{options, load.map, kind_mask, out, request.errors};
     decode_pass(reader, setup, facts);
+    if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
     print_summary(options, learned.system_id, facts, out, request.errors);
     return 0;
 }
@@ -106,5 +111,8 @@ int run_command(const Options& options, const FleetMapSource& fleet_map) {
         show_usage(HANDLE_STDERR);
         return 0;
     }
+    // Read only once the options are known, so the usage and version paths read no input.
+    const int prepared = platform_prepare_input();
+    if (prepared != 0) return prepared;
     return run_capture(RunRequest{HANDLE_STDIN, HANDLE_STDOUT, HANDLE_STDERR, options, fleet_map});
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <iterator>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "decode/decode_internal.h"
@@ -30,8 +31,9 @@ struct WordPair {
     MapKind map;
 };
 
+// The words made for one row, and the name of the row they must reach.
 struct RowCase {
-    int row;
+    RowName name;
     WordPair words;
 };
 
@@ -55,171 +57,172 @@ constexpr WordPair pair(std::uint16_t id, std::uint16_t status, std::uint16_t ne
     return {0x308, id, status, 0x30B, next_id, next_status, SYSKIND_ALL, map};
 }
 
-// One word pair per main_rules row, in table order.
+// One word pair per main_rules row, in table order; rows that share a name are told
+// apart by their place.
 constexpr RowCase main_cases[] = {
-    {0, one(0x3C0, 0x2345, G)},
-    {1, one(0x3C0, 0x4567, G)},
-    {2, one(0x32B, 0x1234, G)},
-    {3, two(0x308, 0x2345, G, 0x340, 0x1234, G)},
-    {4, one(0x3BF, 0x6085, G)},
-    {5, one(0x3BF, 0x6095, G)},
-    {6, one(0x3BF, 0x3456, G)},
-    {7, one(0x123, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
-    {8, one(0x200, 0x2345, G, SYSKIND_4)},  // row 7 matches the same word in kinds 0-3
-    {9, two(0x100, 0x1234, G, 0x200, 0x2345, G, SYSKIND_4)},
-    {10, two(0x100, 0x1234, I, 0x200, 0x2345, G, SYSKIND_4)},
-    {11, two(0x100, 0x1234, I, 0x200, 0x2345, I, SYSKIND_4)},
-    {12, two(0x100, 0x0000, G, 0x200, 0x2345, I, SYSKIND_4)},
-    {13, two(0x100, 0x1234, I, 0x200, 0xFFFF, G, SYSKIND_4)},
-    {14, two(0x100, 0x1234, G, 0x30B, 0x2805, G, SYSKIND_4)},
-    {15, two(0x304, 0x1234, I, 0x123, 0x2345, I)},
-    {16, two(0x308, 0x0000, G, 0x123, 0x2340, G)},
-    {17, two(0x321, 0x0000, G, 0x123, 0x2347, G)},
-    {18, two(0x308, 0x0000, G, 0x123, 0x2345, G)},
-    {19, two(0x321, 0x1234, G, 0x123, 0x2345, G)},
-    {20, two(0x308, 0x1234, G, 0x123, 0x2345, G, SYSKIND_ALL, BLOCK_K)},  // in a block: not row 19
-    {21, two(0x308, 0x1234, I, 0x123, 0x2345, I)},
-    {22, two(0x308, 0x1234, G, 0x300, 0x2345, G)},
-    {23, two(0x308, 0x1234, I, 0x302, 0x2345, I)},
-    {24, two(0x308, 0x1234, G, 0x303, 0x2345, G)},
-    {25, two(0x308, 0x1234, I, 0x30A, 0x2345, G)},
-    {26, two(0x308, 0x1234, I, 0x30D, 0x2348, I)},
-    {27, two(0x308, 0x1234, I, 0x30D, 0x1FF9, I)},  // any next.id, even one that is not valid
-    {28, two(0x308, 0x1234, I, 0x30D, 0x234A, I)},
-    {29, two(0x308, 0x1234, I, 0x30D, 0x234B, I)},
-    {30, two(0x308, 0x1234, I, 0x30D, 0x2343, I)},
-    {31, two(0x308, 0x1234, I, 0x310, 0x2345, I)},
-    {32, two(0x308, 0x1234, G, 0x311, 0x2345, I)},
-    {33, two(0x308, 0x1234, I, 0x315, 0x2345, I)},
-    {34, two(0x308, 0x1234, I, 0x317, 0x2345, I)},
-    {35, two(0x308, 0x1234, I, 0x318, 0x2345, I)},
-    {36, two(0x308, 0x1234, I, 0x319, 0x2345, I)},
-    {37, two(0x308, 0x1234, I, 0x31A, 0x2345, I)},
-    {38, two(0x308, 0x1234, I, 0x31B, 0x0000, I)},
-    {39, two(0x308, 0x1234, I, 0x31C, 0xFFFF, I)},
-    {40, two(0x308, 0x0000, G, 0x31D, 0xFFFF, I)},
-    {41, two(0x308, 0x30B1, G, 0x322, 0x0D2D, G)},
-    {42, two(0x321, 0x1234, I, 0x32C, 0x2345, G)},
-    {43, two(0x308, 0x1234, G, 0x32E, 0x2345, G)},
-    {44, two(0x308, 0x2345, G, 0x345, 0x1234, G)},
-    {45, two(0x309, 0x1234, G, 0x123, 0x2345, G, SYSKIND_2, BLOCK_K)},
-    {46, two(0x309, 0x1234, G, 0x300, 0x2345, G, SYSKIND_2, BLOCK_K)},
-    {47, two(0x309, 0x1234, I, 0x310, 0x2345, I)},
-    {48, one(0x123, 0x1F23, I)},  // a valid ID, so the group flag must keep row 7 off
-    {49, one(0x123, 0xFFFF, G)},
-    {50, one(0x123, 0x1234, I)},
-    {51, one(0x300, 0xFFFF, G)},
-    {52, one(0x300, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
-    {53, one(0x300, 0x2345, G, SYSKIND_1)},  // row 52 takes it in kinds 0 and 2
-    {54, one(0x300, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
-    {55, one(0x301, 0x1234, I)},
-    {56, one(0x302, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
-    {57, one(0x303, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
-    {58, one(0x30C, 0x2145, I, SYSKIND_ALL, BLOCK_K)},
-    {59, one(0x30C, 0x2245, I, SYSKIND_ALL, BLOCK_K)},
-    {60, one(0x30C, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
-    {61, one(0x30C, 0x2745, I, SYSKIND_ALL, BLOCK_K)},
-    {62, one(0x30C, 0x2F45, I, SYSKIND_ALL, BLOCK_K)},
-    {63, one(0x30C, 0x2445, I, SYSKIND_ALL, BLOCK_K)},
-    {64, one(0x30F, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
-    {65, one(0x310, 0x2045, I, SYSKIND_ALL, BLOCK_K)},
-    {66, one(0x317, 0x2145, I, SYSKIND_ALL, BLOCK_K)},
-    {67, one(0x313, 0x2545, I, SYSKIND_ALL, BLOCK_K)},
-    {68, one(0x318, 0x2045, I, SYSKIND_ALL, BLOCK_K)},
-    {69, one(0x318, 0x2145, I, SYSKIND_ALL, BLOCK_K)},
-    {70, one(0x318, 0x2645, I, SYSKIND_ALL, BLOCK_K)},
-    {71, one(0x319, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
-    {72, one(0x324, 0x1234, I)},
-    {73, one(0x325, 0x1234, I)},
-    {74, one(0x326, 0x1234, G)},
-    {75, one(0x32A, 0x1234, I)},
-    {76, one(0x32D, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
-    {77, one(0x32E, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
-    {78, one(0x361, 0xFFFF, G)},
-    {79, one(0x39F, 0xC142, I)},
-    {80, one(0x3A0, 0x0C05, I)},
-    {81, one(0x3A8, 0x1234, G)},
-    {82, one(0x3B0, 0x1234, I)},
+    {RowName::site_status, one(0x3C0, 0x2345, G)},
+    {RowName::site_options, one(0x3C0, 0x4567, G)},
+    {RowName::system_id, one(0x32B, 0x1234, G)},
+    {RowName::patch, two(0x308, 0x2345, G, 0x340, 0x1234, G)},
+    {RowName::control_channel_voice_idle, one(0x3BF, 0x6085, G)},
+    {RowName::control_channel_voice_active, one(0x3BF, 0x6095, G)},
+    {RowName::network_status, one(0x3BF, 0x3456, G)},
+    {RowName::group_call_update, one(0x123, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
+    {RowName::group_call_update, one(0x200, 0x2345, G, SYSKIND_4)},  // the channel form takes the same word in kinds 0-3
+    {RowName::group_voice_grant, two(0x100, 0x1234, G, 0x200, 0x2345, G, SYSKIND_4)},
+    {RowName::group_voice_grant, two(0x100, 0x1234, I, 0x200, 0x2345, G, SYSKIND_4)},
+    {RowName::private_call_grant, two(0x100, 0x1234, I, 0x200, 0x2345, I, SYSKIND_4)},
+    {RowName::interconnect_call_grant, two(0x100, 0x0000, G, 0x200, 0x2345, I, SYSKIND_4)},
+    {RowName::word_channel_pair_id_ffff, two(0x100, 0x1234, I, 0x200, 0xFFFF, G, SYSKIND_4)},
+    {RowName::system_id, two(0x100, 0x1234, G, 0x30B, 0x2805, G, SYSKIND_4)},
+    {RowName::private_call_grant, two(0x304, 0x1234, I, 0x123, 0x2345, I)},
+    {RowName::group_channel_id_0, two(0x308, 0x0000, G, 0x123, 0x2340, G)},
+    {RowName::group_channel_id_0, two(0x321, 0x0000, G, 0x123, 0x2347, G)},
+    {RowName::group_channel_id_0, two(0x308, 0x0000, G, 0x123, 0x2345, G)},
+    {RowName::group_voice_grant, two(0x321, 0x1234, G, 0x123, 0x2345, G)},
+    {RowName::group_voice_grant, two(0x308, 0x1234, G, 0x123, 0x2345, G, SYSKIND_ALL, BLOCK_K)},  // in a block: not the grant to a group outside every block
+    {RowName::private_call_grant, two(0x308, 0x1234, I, 0x123, 0x2345, I)},
+    {RowName::group_call_queued, two(0x308, 0x1234, G, 0x300, 0x2345, G)},
+    {RowName::private_call_queued, two(0x308, 0x1234, I, 0x302, 0x2345, I)},
+    {RowName::emergency_call_queued, two(0x308, 0x1234, G, 0x303, 0x2345, G)},
+    {RowName::dynamic_regroup, two(0x308, 0x1234, I, 0x30A, 0x2345, G)},
+    {RowName::emergency_alarm, two(0x308, 0x1234, I, 0x30D, 0x2348, I)},
+    {RowName::change_me_request, two(0x308, 0x1234, I, 0x30D, 0x1FF9, I)},  // any next.id, even one that is not valid
+    {RowName::dynamic_regroup_ack, two(0x308, 0x1234, I, 0x30D, 0x234A, I)},
+    {RowName::multiselect_ack, two(0x308, 0x1234, I, 0x30D, 0x234B, I)},
+    {RowName::status_message, two(0x308, 0x1234, I, 0x30D, 0x2343, I)},
+    {RowName::affiliation, two(0x308, 0x1234, I, 0x310, 0x2345, I)},
+    {RowName::preset_message, two(0x308, 0x1234, G, 0x311, 0x2345, I)},
+    {RowName::private_call_ring, two(0x308, 0x1234, I, 0x315, 0x2345, I)},
+    {RowName::private_call_ring, two(0x308, 0x1234, I, 0x317, 0x2345, I)},
+    {RowName::private_call_ring_ack, two(0x308, 0x1234, I, 0x318, 0x2345, I)},
+    {RowName::call_alert, two(0x308, 0x1234, I, 0x319, 0x2345, I)},
+    {RowName::call_alert_ack, two(0x308, 0x1234, I, 0x31A, 0x2345, I)},
+    {RowName::roaming_permitted, two(0x308, 0x1234, I, 0x31B, 0x0000, I)},
+    {RowName::word_308_31c, two(0x308, 0x1234, I, 0x31C, 0xFFFF, I)},
+    {RowName::word_308_31d, two(0x308, 0x0000, G, 0x31D, 0xFFFF, I)},
+    {RowName::date_time, two(0x308, 0x30B1, G, 0x322, 0x0D2D, G)},
+    {RowName::word_308_32c, two(0x321, 0x1234, I, 0x32C, 0x2345, G)},
+    {RowName::emergency_ptt, two(0x308, 0x1234, G, 0x32E, 0x2345, G)},
+    {RowName::fleet_patch, two(0x308, 0x2345, G, 0x345, 0x1234, G)},
+    {RowName::group_voice_grant, two(0x309, 0x1234, G, 0x123, 0x2345, G, SYSKIND_2, BLOCK_K)},
+    {RowName::group_call_busy, two(0x309, 0x1234, G, 0x300, 0x2345, G, SYSKIND_2, BLOCK_K)},
+    {RowName::affiliation, two(0x309, 0x1234, I, 0x310, 0x2345, I)},
+    {RowName::control_channel_id, one(0x123, 0x1F23, I)},  // a valid ID, so the group flag must keep group_call_update off
+    {RowName::word_channel_id_ffff, one(0x123, 0xFFFF, G)},
+    {RowName::individual_call_update, one(0x123, 0x1234, I)},
+    {RowName::word_300_id_ffff, one(0x300, 0xFFFF, G)},
+    {RowName::group_call_busy, one(0x300, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
+    {RowName::group_call_queued, one(0x300, 0x2345, G, SYSKIND_1)},  // group_call_busy takes it in kinds 0 and 2
+    {RowName::word_300, one(0x300, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::word_301, one(0x301, 0x1234, I)},
+    {RowName::private_call_busy, one(0x302, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::emergency_call_busy, one(0x303, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
+    {RowName::word_30c, one(0x30C, 0x2145, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::word_30c, one(0x30C, 0x2245, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::word_30c, one(0x30C, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::word_30c, one(0x30C, 0x2745, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::word_30c, one(0x30C, 0x2F45, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::word_30c, one(0x30C, 0x2445, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::word_30f, one(0x30F, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::status_message, one(0x310, 0x2045, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::status_message, one(0x317, 0x2145, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::status_message, one(0x313, 0x2545, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::call_alert, one(0x318, 0x2045, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::call_alert, one(0x318, 0x2145, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::call_alert, one(0x318, 0x2645, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::emergency_alarm, one(0x319, 0x2345, I, SYSKIND_ALL, BLOCK_K)},
+    {RowName::interconnect_rejected, one(0x324, 0x1234, I)},
+    {RowName::word_325, one(0x325, 0x1234, I)},
+    {RowName::word_326, one(0x326, 0x1234, G)},
+    {RowName::affiliation_request, one(0x32A, 0x1234, I)},
+    {RowName::word_32d, one(0x32D, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
+    {RowName::emergency_announcement, one(0x32E, 0x2345, G, SYSKIND_ALL, BLOCK_K)},
+    {RowName::site_number, one(0x361, 0xFFFF, G)},
+    {RowName::site_identifier_text, one(0x39F, 0xC142, I)},
+    {RowName::diagnostic, one(0x3A0, 0x0C05, I)},
+    {RowName::word_3a8, one(0x3A8, 0x1234, G)},
+    {RowName::word_3b0, one(0x3B0, 0x1234, I)},
 };
 
 // One word pair per pair_rules row: 0x308, then 0x30B with the selector in its ID.
 constexpr RowCase pair_cases[] = {
-    {0, pair(0x1234, I, 0x0320, I)},
-    {1, pair(0x1234, I, 0x0321, I)},
-    {2, pair(0x2345, I, 0x0322, I, BLOCK_K)},
-    {3, pair(0x2345, I, 0x0332, I, BLOCK_K)},
-    {4, pair(0x1234, I, 0x0905, I)},
-    {5, pair(0x1234, G, 0x2000, I)},
-    {6, pair(0x1234, G, 0x2008, I)},
-    {7, pair(0x1234, G, 0x2005, G)},
-    {8, pair(0x1234, I, 0x2020, I)},
-    {9, pair(0x1234, G, 0x2020, G)},
-    {10, pair(0x2340, G, 0x2021, G)},
-    {11, pair(0x2347, G, 0x2021, G)},
-    {12, pair(0x2343, G, 0x2021, G)},
-    {13, pair(0x1234, I, 0x2023, G)},
-    {14, pair(0xFFFF, G, 0x202A, I)},
-    {15, pair(0x1234, G, 0x202F, I)},
-    {16, pair(0x2045, I, 0x2403, I, BLOCK_K)},
-    {17, pair(0x2345, I, 0x2407, I, BLOCK_K)},
-    {18, pair(0x1234, I, 0x25FE, I)},
-    {19, pair(0x1234, I, 0x25FF, I)},
-    {20, pair(0x1234, I, 0x2618, I)},
-    {21, pair(0x1234, I, 0x2619, I)},
-    {22, pair(0x1234, I, 0x261A, I)},
-    {23, pair(0x1234, I, 0x261B, I)},
-    {24, pair(0x1234, I, 0x261C, I)},
-    {25, pair(0x1234, G, 0x26E3, I)},
-    {26, pair(0x1234, I, 0x26E8, I)},
-    {27, pair(0x1234, G, 0x26E9, I)},
-    {28, pair(0x1234, I, 0x26FF, G)},
-    {29, pair(0x1234, G, 0x2805, G)},
-    {30, pair(0x1234, I, 0x2C00, I)},
-    {31, pair(0x1234, I, 0x2C01, I)},
-    {32, pair(0x1234, I, 0x2C02, I)},
-    {33, pair(0x1234, I, 0x2C03, I)},
-    {34, pair(0x1234, I, 0x2C04, I)},
-    {35, pair(0x1234, I, 0x2C05, I)},
-    {36, pair(0x1234, I, 0x2C06, I)},
-    {37, pair(0x1234, I, 0x2C07, I)},
-    {38, pair(0x1234, I, 0x2C11, I)},
-    {39, pair(0x1234, I, 0x2C12, I)},
-    {40, pair(0x1234, I, 0x2C13, I)},
-    {41, pair(0x1234, I, 0x2C14, I)},
-    {42, pair(0x1234, I, 0x2C15, I)},
-    {43, pair(0x1234, I, 0x2C16, I)},
-    {44, pair(0x1234, I, 0x2C17, I)},
-    {45, pair(0x1234, I, 0x2C18, I)},
-    {46, pair(0x1234, I, 0x2C19, I)},
-    {47, pair(0x1234, I, 0x2C1A, I)},
-    {48, pair(0x1234, I, 0x2C1B, I)},
-    {49, pair(0x1234, I, 0x2C1C, I)},
-    {50, pair(0x1234, I, 0x2C20, I)},
-    {51, pair(0x1234, I, 0x2C21, I)},
-    {52, pair(0x1234, I, 0x2C08, I)},
-    {53, pair(0x1234, I, 0x2C56, I)},
-    {54, pair(0x1234, I, 0x2C40, I)},
-    {55, pair(0x1234, I, 0x2C42, I)},
-    {56, pair(0x1234, I, 0x2C45, I)},
-    {57, pair(0x1234, I, 0x2C47, I)},
-    {58, pair(0x1234, I, 0x2C4A, I)},
-    {59, pair(0x1234, I, 0x2C41, I)},
-    {60, pair(0x1234, I, 0x8123, I)},
-    {61, pair(0x2345, I, 0x8300, I, BLOCK_K)},
-    {62, pair(0x1234, I, 0x8301, I)},
-    {63, pair(0x1234, I, 0x8302, I)},
-    {64, pair(0x1234, I, 0x8303, I)},
-    {65, pair(0x2345, I, 0x8304, I, BLOCK_K)},
-    {66, pair(0x1234, I, 0x8305, I)},
-    {67, pair(0x1234, I, 0x8307, I)},
-    {68, pair(0x1234, I, 0x8308, I)},
-    {69, pair(0x1234, I, 0x8312, I)},
-    {70, pair(0x1234, I, 0x8313, I)},
-    {71, pair(0x1234, I, 0x8314, I)},
-    {72, pair(0x1234, I, 0x8315, I)},
-    {73, pair(0x1234, I, 0x8317, I)},
-    {74, pair(0x1234, I, 0x8318, I)},
-    {75, pair(0x1234, G, 0x1234, I)},
+    {RowName::extended_function, pair(0x1234, I, 0x0320, I)},
+    {RowName::extended_function, pair(0x1234, I, 0x0321, I)},
+    {RowName::extended_function, pair(0x2345, I, 0x0322, I, BLOCK_K)},
+    {RowName::extended_function, pair(0x2345, I, 0x0332, I, BLOCK_K)},
+    {RowName::time_or_date, pair(0x1234, I, 0x0905, I)},
+    {RowName::extended_function, pair(0x1234, G, 0x2000, I)},
+    {RowName::extended_function, pair(0x1234, G, 0x2008, I)},
+    {RowName::extended_function_character, pair(0x1234, G, 0x2005, G)},
+    {RowName::extended_function, pair(0x1234, I, 0x2020, I)},
+    {RowName::extended_function, pair(0x1234, G, 0x2020, G)},
+    {RowName::cancel, pair(0x2340, G, 0x2021, G)},
+    {RowName::multiselect_cancel, pair(0x2347, G, 0x2021, G)},
+    {RowName::patch_cancel, pair(0x2343, G, 0x2021, G)},
+    {RowName::extended_function, pair(0x1234, I, 0x2023, G)},
+    {RowName::extended_function, pair(0xFFFF, G, 0x202A, I)},
+    {RowName::extended_function, pair(0x1234, G, 0x202F, I)},
+    {RowName::extended_function, pair(0x2045, I, 0x2403, I, BLOCK_K)},
+    {RowName::extended_function, pair(0x2345, I, 0x2407, I, BLOCK_K)},
+    {RowName::extended_function, pair(0x1234, I, 0x25FE, I)},
+    {RowName::extended_function, pair(0x1234, I, 0x25FF, I)},
+    {RowName::extended_function, pair(0x1234, I, 0x2618, I)},
+    {RowName::extended_function, pair(0x1234, I, 0x2619, I)},
+    {RowName::extended_function, pair(0x1234, I, 0x261A, I)},
+    {RowName::radio_check, pair(0x1234, I, 0x261B, I)},
+    {RowName::deaffiliation, pair(0x1234, I, 0x261C, I)},
+    {RowName::status_ack, pair(0x1234, G, 0x26E3, I)},
+    {RowName::emergency_alarm_ack, pair(0x1234, I, 0x26E8, I)},
+    {RowName::extended_function, pair(0x1234, G, 0x26E9, I)},
+    {RowName::message_ack, pair(0x1234, I, 0x26FF, G)},
+    {RowName::system_id, pair(0x1234, G, 0x2805, G)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C00, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C01, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C02, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C03, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C04, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C05, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C06, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C07, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C11, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C12, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C13, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C14, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C15, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C16, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C17, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C18, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C19, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C1A, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C1B, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C1C, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C20, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C21, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C08, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C56, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C40, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C42, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C45, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C47, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C4A, I)},
+    {RowName::request_denied, pair(0x1234, I, 0x2C41, I)},
+    {RowName::extended_function, pair(0x1234, I, 0x8123, I)},
+    {RowName::extended_function, pair(0x2345, I, 0x8300, I, BLOCK_K)},
+    {RowName::failsoft_assignment, pair(0x1234, I, 0x8301, I)},
+    {RowName::selector_unlocked, pair(0x1234, I, 0x8302, I)},
+    {RowName::selector_locked, pair(0x1234, I, 0x8303, I)},
+    {RowName::extended_function, pair(0x2345, I, 0x8304, I, BLOCK_K)},
+    {RowName::failsoft_cancelled, pair(0x1234, I, 0x8305, I)},
+    {RowName::radio_inhibited, pair(0x1234, I, 0x8307, I)},
+    {RowName::radio_uninhibited, pair(0x1234, I, 0x8308, I)},
+    {RowName::selector_unlock, pair(0x1234, I, 0x8312, I)},
+    {RowName::selector_lock, pair(0x1234, I, 0x8313, I)},
+    {RowName::extended_function, pair(0x1234, I, 0x8314, I)},
+    {RowName::failsoft_cancel, pair(0x1234, I, 0x8315, I)},
+    {RowName::radio_inhibit, pair(0x1234, I, 0x8317, I)},
+    {RowName::radio_uninhibit, pair(0x1234, I, 0x8318, I)},
+    {RowName::extended_function, pair(0x1234, G, 0x1234, I)},
 };
 
 static_assert(std::size(main_cases) == MAIN_RULE_COUNT);
@@ -262,38 +265,43 @@ void load(const WordPair& w) {
     set_map(w.map);
 }
 
-std::string describe(const char* table, const RowCase& c) {
-    char text[120];
-    std::snprintf(text, sizeof text, "%s row %d: %03X %c %04X, %03X %c %04X, kinds %02X, map %d", table, c.row,
-                  c.words.cmd, c.words.status ? 'G' : 'I', c.words.id, c.words.next_cmd,
-                  c.words.next_status ? 'G' : 'I', c.words.next_id, c.words.kind_mask, c.words.map);
+std::string name_of(RowName name) { return row_name_text(name).str(); }
+
+std::string describe(const WordPair& w) {
+    char text[80];
+    std::snprintf(text, sizeof text, "%03X %c %04X, %03X %c %04X, kinds %02X, map %d", w.cmd, w.status ? 'G' : 'I',
+                  w.id, w.next_cmd, w.next_status ? 'G' : 'I', w.next_id, w.kind_mask, w.map);
     return text;
 }
 
-// The row that find_rule gives, as "main 12", "pair 3" or "none", for readable failures.
-std::string row_name(const RuleRow* row) {
+std::string describe(const RowCase& c) { return name_of(c.name) + ": " + describe(c.words); }
+
+// The row that find_rule gives, as "group_voice_grant (main 19)" or "none", for
+// readable failures.
+std::string row_label(const RuleRow* row) {
     if (row == nullptr) return "none";
-    if (row >= main_rules && row < main_rules + MAIN_RULE_COUNT) return "main " + std::to_string(row - main_rules);
-    if (row >= pair_rules && row < pair_rules + PAIR_RULE_COUNT) return "pair " + std::to_string(row - pair_rules);
-    return "outside both tables";
+    std::string place = "outside both tables";
+    if (row >= main_rules && row < main_rules + MAIN_RULE_COUNT) place = "main " + std::to_string(row - main_rules);
+    if (row >= pair_rules && row < pair_rules + PAIR_RULE_COUNT) place = "pair " + std::to_string(row - pair_rules);
+    return name_of(row->name) + " (" + place + ")";
 }
 
-void expect_each_row_found(const char* table, const RuleRow* rows, const RowCase* cases, std::size_t count) {
+void expect_each_row_found(const RuleRow* rows, const RowCase* cases, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) {
         const RowCase& c = cases[i];
-        SCOPED_TRACE(describe(table, c));
-        ASSERT_EQ(c.row, static_cast<int>(i)) << "fixtures must follow table order";
+        SCOPED_TRACE(describe(c));
+        ASSERT_EQ(name_of(rows[i].name), name_of(c.name)) << "fixtures must follow table order";
         load(c.words);
-        EXPECT_EQ(row_name(find_rule(decoder->state)), row_name(&rows[i]));
+        EXPECT_EQ(row_label(find_rule(decoder->state)), row_label(&rows[i]));
     }
 }
 
 TEST(RuleTables, EveryMainRowIsReachedByItsOwnWords) {
-    expect_each_row_found("main", main_rules, main_cases, MAIN_RULE_COUNT);
+    expect_each_row_found(main_rules, main_cases, MAIN_RULE_COUNT);
 }
 
 TEST(RuleTables, EveryPairRowIsReachedByItsOwnWords) {
-    expect_each_row_found("pair", pair_rules, pair_cases, PAIR_RULE_COUNT);
+    expect_each_row_found(pair_rules, pair_cases, PAIR_RULE_COUNT);
 }
 
 bool has_template(const RuleRow& row) { return text_length(row.template_text) != 0; }
@@ -341,22 +349,22 @@ bool has_template(const RuleRow& row) { return text_length(row.template_text) !=
     }
 }
 
-void expect_templates_expand(const char* table, const RuleRow* rows, const RowCase* cases, std::size_t count) {
+void expect_templates_expand(const RuleRow* rows, const RowCase* cases, std::size_t count) {
     BoundHandles handles;
     for (std::size_t i = 0; i < count; ++i) {
         if (!has_template(rows[i])) continue;
-        SCOPED_TRACE(describe(table, cases[i]));
+        SCOPED_TRACE(describe(cases[i]));
         load(cases[i].words);
         EXPECT_TRUE(expand_ok(rows[i]));
     }
 }
 
 TEST(RuleTemplates, MainTemplatesExpandForTheirOwnWords) {
-    expect_templates_expand("main", main_rules, main_cases, MAIN_RULE_COUNT);
+    expect_templates_expand(main_rules, main_cases, MAIN_RULE_COUNT);
 }
 
 TEST(RuleTemplates, PairTemplatesExpandForTheirOwnWords) {
-    expect_templates_expand("pair", pair_rules, pair_cases, PAIR_RULE_COUNT);
+    expect_templates_expand(pair_rules, pair_cases, PAIR_RULE_COUNT);
 }
 
 // The widest value of every code: four hex digits, six characters of a signed
@@ -378,7 +386,8 @@ void expect_widest_values_fit(const char* table, const RuleRow* rows, std::size_
                             load(WordPair{cmd, id, G, next_cmd, next_id, G, SYSKIND_ALL, map});
                             const ::testing::AssertionResult ok = expand_ok(rows[i]);
                             if (!ok) {
-                                ADD_FAILURE() << table << " row " << i << ": " << ok.message();
+                                ADD_FAILURE() << table << " row " << i << ", " << name_of(rows[i].name) << ": "
+                                              << ok.message();
                                 failed = true;
                             }
                         }
@@ -402,32 +411,71 @@ TEST(RuleTemplates, PairTemplatesFitWithTheWidestValues) {
 // hex value instead.
 TEST(RuleTemplates, BiasedNumbersReadAsPeopleCountThem) {
     struct BiasCase {
-        bool pair_table;
-        int row;
+        RowName name;
+        WordPair words;
         const char* shown;
     };
     constexpr BiasCase cases[] = {
-        {false, 14, "control channel 5,"},  // 0x2805
-        {false, 30, "status 4,"},           // low nibble 3
-        {false, 32, "message 6,"},          // low nibble 5
-        {false, 65, "status 1,"},           // 0x310
-        {false, 66, "status 8,"},           // 0x317
-        {false, 78, "site 2"},              // 0x361
-        {true, 16, "number 4,"},            // 0x2403
-        {true, 17, "number 8,"},            // 0x2407
-        {true, 25, "status 4"},             // 0x26E3
-        {true, 28, "message 16"},           // 0x26FF
-        {true, 29, "control channel 5"},    // 0x2805
-        {true, 60, "channel 291"},          // 0x8123
+        {RowName::system_id, two(0x100, 0x1234, G, 0x30B, 0x2805, G, SYSKIND_4), "control channel 5,"},
+        {RowName::status_message, two(0x308, 0x1234, I, 0x30D, 0x2343, I), "status 4,"},  // low nibble 3
+        {RowName::preset_message, two(0x308, 0x1234, G, 0x311, 0x2345, I), "message 6,"},  // low nibble 5
+        {RowName::status_message, one(0x310, 0x2045, I, SYSKIND_ALL, BLOCK_K), "status 1,"},
+        {RowName::status_message, one(0x317, 0x2145, I, SYSKIND_ALL, BLOCK_K), "status 8,"},
+        {RowName::site_number, one(0x361, 0xFFFF, G), "site 2"},
+        {RowName::extended_function, pair(0x2045, I, 0x2403, I, BLOCK_K), "number 4,"},
+        {RowName::extended_function, pair(0x2345, I, 0x2407, I, BLOCK_K), "number 8,"},
+        {RowName::status_ack, pair(0x1234, G, 0x26E3, I), "status 4"},
+        {RowName::message_ack, pair(0x1234, I, 0x26FF, G), "message 16"},
+        {RowName::system_id, pair(0x1234, G, 0x2805, G), "control channel 5"},
+        {RowName::extended_function, pair(0x1234, I, 0x8123, I), "channel 291"},
     };
     BoundHandles handles;
     for (const BiasCase& c : cases) {
-        const RuleRow& row = c.pair_table ? pair_rules[c.row] : main_rules[c.row];
-        const RowCase& fixture = c.pair_table ? pair_cases[c.row] : main_cases[c.row];
-        SCOPED_TRACE(describe(c.pair_table ? "pair" : "main", fixture));
-        load(fixture.words);
-        const std::string text = expand_template(decoder->state, row);
+        SCOPED_TRACE(name_of(c.name) + ": " + describe(c.words));
+        load(c.words);
+        const RuleRow* row = find_rule(decoder->state);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(name_of(row->name), name_of(c.name));
+        const std::string text = expand_template(decoder->state, *row);
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
+    }
+}
+
+// Tests and code that pick a row by name get the one row of that name; a name that
+// rows share picks none, since only the words tell those rows apart.
+TEST(RuleTables, RowsAreFoundByName) {
+    struct NameCase {
+        RowName name;
+        const RuleRow* row;
+    };
+    const NameCase cases[] = {
+        {RowName::site_status, &main_rules[0]},
+        {RowName::time_or_date, &pair_rules[4]},
+        {RowName::extended_function_character, &pair_rules[7]},
+        {RowName::word_3b0, &main_rules[MAIN_RULE_COUNT - 1]},
+        {RowName::request_denied, nullptr},
+        {RowName::group_voice_grant, nullptr},
+        {RowName::none, nullptr},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(name_of(c.name));
+        EXPECT_EQ(row_label(rule_row(c.name)), row_label(c.row));
+    }
+}
+
+// The names are what structured output shows and filters match: each must come out
+// as its own snake_case spelling, and no two alike.
+TEST(RuleTables, NamesReadAsSnakeCase) {
+    EXPECT_EQ(name_of(RowName::group_voice_grant), "group_voice_grant");
+    EXPECT_EQ(name_of(RowName::word_308_31c), "word_308_31c");
+    EXPECT_EQ(name_of(RowName::none), "");
+    std::set<std::string> seen;
+    for (std::size_t i = 1; i < ROW_NAME_COUNT; ++i) {
+        const std::string name = name_of(static_cast<RowName>(i));
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(name.empty());
+        EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos);
+        EXPECT_TRUE(seen.insert(name).second) << "twice";
     }
 }
 
