@@ -119,7 +119,7 @@ void dispatch_word(DecodeState& state) {
     // Alerts are written ahead of the word's own line.
     if ((row->flags & FLAG_REPEAT) != 0) check_repeat(state);
     if (row->cmd_test == KIND_F && row->id_test == KIND_Q) check_alert(state);
-    if ((row->flags & FLAG_HANDLER) != 0) {
+    if (row->handler != RowHandler::none) {
         handle_system_word(state, *row);
     } else {
         const char* text = expand_template(state, *row);

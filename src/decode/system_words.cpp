@@ -19,8 +19,6 @@ STORED_TEXT auto txt_label_tail = scramble_text("; ");
 STORED_TEXT auto txt_slot_line = scramble_text("~~~~~~~~");
 STORED_TEXT auto fmt_word_360 = scramble_text("Site identifier text: number %u, characters \"%s\"");
 
-STORED_TEXT auto msg_internal_pair = scramble_text("Internal error: no handler case for this 30B pair");
-STORED_TEXT auto msg_internal_308 = scramble_text("Internal error: no handler case for this 308 pair");
 STORED_TEXT auto msg_internal_cmd = scramble_text("Internal error: no handler case for this command");
 
 // Pair 0x308 + 0x322: day, month, year offset, hour, minute.
@@ -379,43 +377,63 @@ void describe_3a0_word(std::uint16_t id, char* line) {
     strip_trailing_blanks(line);
 }
 
-// Pairs 0x308 + 0x30B, told apart by the row's next.id test.
-void describe_30b_pair(DecodeState& state, char* line, std::size_t detail, const RuleRow& row, int words) {
+// Pair 0x308 + 0x30B 0x0800..0x0FFF: a time, or from 0x0C00 a date.
+void describe_pair_time_or_date(const DecodeState& state, char* line) {
     const Osw& cur = state.window.cur;
     const Osw& next = state.window.next;
-    if (row.next_id_test == 0x0800) {
-        if (next.id < 0x0C00) {
-            //   cur.id: xxx hhhhh xx mmmmmm   next.id: ... ssssss
-            format_into(line, LINE_SIZE, fmt_pair_0800, arg_u16((cur.id >> 8) & 0x1F), arg_u16(cur.id & 0x3F),
-                        arg_u16(next.id & 0x3F));
-        } else {
-            // The high byte counts years from 2000 below 0x5A, from 1900 above, so
-            // the years run 1990..2089 for the bytes 0x5A..0x59.
-            const std::uint16_t high = cur.id >> 8;
-            const std::uint16_t year = static_cast<std::uint16_t>(high + (cur.id < 0x5A00 ? 2000 : 1900));
-            format_into(line, LINE_SIZE, fmt_pair_0c00, arg_u16(next.id & 0x31), arg_u16(cur.id & 0xF),
-                        arg_u16(year));
-        }
+    if (next.id < 0x0C00) {
+        //   cur.id: xxx hhhhh xx mmmmmm   next.id: ... ssssss
+        format_into(line, LINE_SIZE, fmt_pair_0800, arg_u16((cur.id >> 8) & 0x1F), arg_u16(cur.id & 0x3F),
+                    arg_u16(next.id & 0x3F));
         return;
     }
-    if (row.next_id_test == 0x2000) {
-        const bool group = cur.status != 0;
-        const std::uint16_t index = static_cast<std::uint16_t>(next.id - 0x2001);
-        const char code = index < PAIR_2000_CHAR_COUNT ? Text(txt_pair_2000_chars).str()[index] : '?';
-        format_into(line + detail, LINE_SIZE - detail, fmt_pair_2000,
-                    arg_text(group ? Text(txt_pair_2000_group) : Text(txt_pair_2000_indiv)), arg_char(code),
-                    arg_char(group ? 't' : 'r'));
-        // A row of zeros but the template: every field code then prints as a plain
-        // number unless a modifier picks a form.
-        RuleRow scratch_row{};
-        scratch_row.template_text = plain(line);
-        const char* expanded = expand_template(state, scratch_row);
-        char copy[TEMPLATE_BUFFER_SIZE];
-        text_copy(copy, sizeof copy, plain(expanded));
-        text_copy(line, LINE_SIZE, plain(copy));
+    // The high byte counts years from 2000 below 0x5A, from 1900 above, so the years
+    // run 1990..2089 for the bytes 0x5A..0x59.
+    const std::uint16_t high = cur.id >> 8;
+    const std::uint16_t year = static_cast<std::uint16_t>(high + (cur.id < 0x5A00 ? 2000 : 1900));
+    format_into(line, LINE_SIZE, fmt_pair_0c00, arg_u16(next.id & 0x31), arg_u16(cur.id & 0xF), arg_u16(year));
+}
+
+// Pair 0x308 + 0x30B 0x2001..0x2018: the function character, and the ID in the form
+// the group flag picks.
+void describe_pair_function_code(DecodeState& state, char* line, std::size_t detail) {
+    const Osw& cur = state.window.cur;
+    const Osw& next = state.window.next;
+    const bool group = cur.status != 0;
+    const std::uint16_t index = static_cast<std::uint16_t>(next.id - 0x2001);
+    const char code = index < PAIR_2000_CHAR_COUNT ? Text(txt_pair_2000_chars).str()[index] : '?';
+    format_into(line + detail, LINE_SIZE - detail, fmt_pair_2000,
+                arg_text(group ? Text(txt_pair_2000_group) : Text(txt_pair_2000_indiv)), arg_char(code),
+                arg_char(group ? 't' : 'r'));
+    // A row of zeros but the template: every field code then prints as a plain
+    // number unless a modifier picks a form.
+    RuleRow scratch_row{};
+    scratch_row.template_text = plain(line);
+    const char* expanded = expand_template(state, scratch_row);
+    char copy[TEMPLATE_BUFFER_SIZE];
+    text_copy(copy, sizeof copy, plain(expanded));
+    text_copy(line, LINE_SIZE, plain(copy));
+}
+
+// The patch lines of the size-code words 0x340..0x350 after 0x308.
+void describe_patch(DecodeState& state, char* line, bool size_a) {
+    const Osw& cur = state.window.cur;
+    const Osw& next = state.window.next;
+    const FleetMap& map = state.setup.fleet_map;
+    if (size_a && find_fleet_block(map, cur.id) == nullptr) {
+        // Outside every block there is no size letter to check.
+        format_into(line, LINE_SIZE, fmt_size_outside,
+                    arg_text((cur.id & 7) == 7 ? Text(txt_size_all) : Text(txt_size_one)), arg_u16(next.id),
+                    arg_u16(group_form(map, cur.id)));
         return;
     }
-    internal_error(state, words, msg_internal_pair);
+    const char letter = size_letter_of(state);
+    format_into(line, LINE_SIZE, fmt_size_code,
+                arg_text((cur.id & 7) == 7 ? Text(txt_size_all_b) : Text(txt_size_one_b)), arg_u16(next.id),
+                arg_u16(group_form(map, cur.id)), arg_char(letter != 0 ? letter : '?'));
+    // The letter itself is compared, not the line's last character, so that a line
+    // cut at the buffer end cannot fake a disagreement.
+    check_size_letter(state, letter);
 }
 
 }  // namespace
@@ -426,38 +444,31 @@ void handle_system_word(DecodeState& state, const RuleRow& row) {
     const std::size_t detail = build_label(line, row);
     const Osw& cur = state.window.cur;
     const Osw& next = state.window.next;
-    const FleetMap& map = state.setup.fleet_map;
 
-    if (row.cmd_test == KIND_308) {
-        if (row.next_cmd_test == 0x30B) {
-            describe_30b_pair(state, line, detail, row, words);
-        } else if (row.next_cmd_test == 0x322) {
-            //   cur.id: yyyyyyy mmmm ddddd   next.id: www hhhhh mmmmmmmm (w not shown)
-            format_into(line + detail, LINE_SIZE - detail, fmt_pair_322, arg_u16(cur.id & 0x1F),
-                        arg_u16((cur.id >> 5) & 0xF), arg_u16(cur.id >> 9), arg_u16((next.id >> 8) & 0x1F),
-                        arg_u16(next.id & 0xFF));
-        } else if (row.next_cmd_test == 0x340 && find_fleet_block(map, cur.id) == nullptr) {
-            // Outside every block there is no size letter to check.
-            format_into(line, LINE_SIZE, fmt_size_outside,
-                        arg_text((cur.id & 7) == 7 ? Text(txt_size_all) : Text(txt_size_one)), arg_u16(next.id),
-                        arg_u16(group_form(map, cur.id)));
-        } else if (row.next_cmd_test == 0x340 || row.next_cmd_test == 0x341) {
-            const char letter = size_letter_of(state);
-            format_into(line, LINE_SIZE, fmt_size_code,
-                        arg_text((cur.id & 7) == 7 ? Text(txt_size_all_b) : Text(txt_size_one_b)), arg_u16(next.id),
-                        arg_u16(group_form(map, cur.id)), arg_char(letter != 0 ? letter : '?'));
-            // The letter itself is compared, not the line's last character, so that
-            // a line cut at the buffer end cannot fake a disagreement.
-            check_size_letter(state, letter);
-        } else {
-            internal_error(state, words, msg_internal_308);
-        }
-    } else if (row.cmd_test == 0x360) {
+    switch (row.handler) {
+    case RowHandler::status_word:
+        if (!describe_status_word(state, line)) internal_error(state, words, msg_internal_cmd);
+        break;
+    case RowHandler::patch_size_a:
+        describe_patch(state, line, true);
+        break;
+    case RowHandler::patch_size_b_to_q:
+        describe_patch(state, line, false);
+        break;
+    case RowHandler::date_time:
+        //   cur.id: yyyyyyy mmmm ddddd   next.id: www hhhhh mmmmmmmm (w not shown)
+        format_into(line + detail, LINE_SIZE - detail, fmt_pair_322, arg_u16(cur.id & 0x1F),
+                    arg_u16((cur.id >> 5) & 0xF), arg_u16(cur.id >> 9), arg_u16((next.id >> 8) & 0x1F),
+                    arg_u16(next.id & 0xFF));
+        break;
+    case RowHandler::site_identifier: {
         char slots[SLOT_LINE_SIZE];
         update_ident(state, slots);
         const std::uint16_t number = static_cast<std::uint16_t>((cur.id & 3) * 64 + cur.cmd - 0x35F);
         format_into(line, LINE_SIZE, fmt_word_360, arg_u16(number), arg_text(plain(slots)));
-    } else if (row.cmd_test == 0x3A0) {
+        break;
+    }
+    case RowHandler::equipment_or_cw:
         if ((cur.id & 0xF000) >= 0xE000) {
             state.facts.status_ef_seen = true;
             format_into(line, LINE_SIZE, fmt_3a0_high,
@@ -466,9 +477,14 @@ void handle_system_word(DecodeState& state, const RuleRow& row) {
         } else {
             describe_3a0_word(cur.id, line);
         }
-    } else if (row.cmd_test == 0x3BF || row.cmd_test == 0x3C0) {
-        if (!describe_status_word(state, line)) internal_error(state, words, msg_internal_cmd);
-    } else {
+        break;
+    case RowHandler::pair_time_or_date:
+        describe_pair_time_or_date(state, line);
+        break;
+    case RowHandler::pair_function_code:
+        describe_pair_function_code(state, line, detail);
+        break;
+    case RowHandler::none:
         internal_error(state, words, msg_internal_cmd);
     }
 

@@ -135,7 +135,9 @@ PrescanResult prescan_capture(InputReader& reader, const Options& options, std::
         if (is_high_channel(cur.cmd)) drop_kinds(counts, SYSKIND_3 | SYSKIND_4);
         if (options.offsets && cur.cmd == CMD_PAIR_FIRST) {
             if (next.cmd == 0x310) print_to(out, msg_offset_310, arg_i64(reader.record_pos));
-            if (next.cmd == CMD_PAIR_SECOND && next.id == 0x261C) print_to(out, msg_offset_261c, arg_i64(reader.record_pos));
+            if (next.cmd == CMD_PAIR_SECOND && next.id == 0x261C) {
+                print_to(out, msg_offset_261c, arg_i64(reader.record_pos));
+            }
         }
         window.prev = window.cur;
         window.cur = window.next;

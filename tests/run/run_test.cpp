@@ -65,7 +65,10 @@ std::vector<std::string> e2e_cases() {
     if (dir == nullptr) return names;
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".osw") == 0) names.push_back(name.substr(0, name.size() - 4));
+        const std::string suffix = ".osw";
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            names.push_back(name.substr(0, name.size() - suffix.size()));
+        }
     }
     closedir(dir);
     std::sort(names.begin(), names.end());
@@ -76,7 +79,9 @@ std::vector<std::string> e2e_cases() {
 std::string expected(const std::string& path, const std::string& directory) {
     std::string text = file_contents(path);
     const std::string placeholder = "@DIR@/";
-    for (std::size_t at; (at = text.find(placeholder)) != std::string::npos;) text.replace(at, placeholder.size(), directory);
+    for (std::size_t at; (at = text.find(placeholder)) != std::string::npos;) {
+        text.replace(at, placeholder.size(), directory);
+    }
     return text;
 }
 
