@@ -108,6 +108,14 @@ void handle_three_word(DecodeState& state) {
     } else {
         append_format(line, sizeof line, fmt_3w_tail_chan, arg_text(band), arg_u16(cur.cmd), arg_u16(control));
     }
+    if (state.collect_fields) {
+        add_id_field(state.fields, FieldName::system, Text("%04x"), cur.id);
+        add_number_field(state.fields, FieldName::site, site);
+        add_text_field(state.fields, FieldName::band, band.str());
+        if (cur.cmd != CMD_PAIR_FIRST) add_number_field(state.fields, FieldName::input_channel, cur.cmd);
+        add_number_field(state.fields, FieldName::control_channel, control);
+        state.code_message = CodeMessage::site_broadcast;
+    }
     output_message(state, nullptr, 1, plain(line));
 
     const std::uint16_t id = next.id;
@@ -121,6 +129,11 @@ void handle_three_word(DecodeState& state) {
     if ((id & 0x20) != 0) text_append(line, sizeof line, txt_3w_bit5);
     if ((id & 0x10) == 0) text_append(line, sizeof line, txt_3w_nobit4);
     trim_feature_list(line);
+    if (state.collect_fields) {
+        const char* colon = text_find(line, Text(':'));
+        add_text_field(state.fields, FieldName::features, colon != nullptr ? skip_blanks(colon + 1) : line);
+        state.code_message = CodeMessage::site_features;
+    }
     output_message(state, nullptr, 2, plain(line));
 }
 
@@ -133,20 +146,20 @@ void check_repeat(DecodeState& state) {
         ++state.facts.repeat_count;
         write_text(state.setup.errors, '\a');
         // A record without a word after the earlier message may have hidden its end.
-        print_to(state.setup.out, fmt_repeat_alert,
-                 arg_text(entry.position < state.last_nonword_position ? Text(txt_repeat_gap_note) : Text()));
+        print_note(state, NoteKind::repeat, fmt_repeat_alert,
+                   arg_text(entry.position < state.last_nonword_position ? Text(txt_repeat_gap_note) : Text()));
     }
     entry.next_id = window.next.id;
     entry.cur_id = window.cur.id;
     entry.position = state.record_count;
 }
 
-void check_alert(const DecodeState& state) {
+void check_alert(DecodeState& state) {
     const std::uint16_t* known = state.setup.fleet_map.known_channels;
     if (known[0] == 0) return;
     for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT && known[i] != 0; ++i) {
         if (known[i] == state.window.cur.cmd) return;
     }
-    print_to(state.setup.out, fmt_unknown_channel, arg_u16(state.window.cur.cmd));
+    print_note(state, NoteKind::unknown_channel, fmt_unknown_channel, arg_u16(state.window.cur.cmd));
     tone(ALERT_FREQUENCY, ALERT_DURATION);
 }

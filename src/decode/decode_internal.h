@@ -6,6 +6,7 @@
 
 #include "decode/decode.h"
 #include "decode/rule_tables.h"
+#include "platform/platform.h"
 
 constexpr std::size_t QUEUE_LIMIT = 10;
 constexpr std::size_t TEMPLATE_BUFFER_SIZE = 100;  // 99 characters and the zero
@@ -34,6 +35,50 @@ struct RepeatEntry {
 };
 constexpr std::size_t REPEAT_KEY_COUNT = 256;
 
+// ===== Named fields of the message being built =====
+constexpr std::size_t MESSAGE_FIELD_LIMIT = 12;
+constexpr std::size_t FIELD_TEXT_SIZE = 40;  // the longest call options and the zero
+
+struct MessageField {
+    FieldName name;
+    FieldForm form;
+    std::int32_t value;           // id: the number the digits show; number: it; flag: 0 or 1
+    char shown[FIELD_TEXT_SIZE];  // id: the digits as the text shows them; text: the words
+};
+struct MessageFields {
+    MessageField items[MESSAGE_FIELD_LIMIT];
+    std::size_t count = 0;
+};
+
+// Messages that no rule row names, made by the decoder's own code.
+enum class CodeMessage : std::uint8_t {
+    none,                  // the row's name applies
+    unknown,               // no row matched
+    unknown_near_gap,      // no row matched, next to a gap
+    unreliable_after_gap,  // a row matched that may not follow a gap
+    site_broadcast,        // first line of the three-word site broadcast
+    site_features,         // its second line
+    internal_error,        // the tables and a handler disagree
+};
+
+// The notes and alerts that belong to the next message: held until its line is
+// written, so that they pass a filter with it and stand next to it in the
+// structured forms.
+enum class NoteKind : std::uint8_t { fleet_map, repeat, unknown_channel };
+constexpr std::size_t HELD_NOTE_LIMIT = 4;
+constexpr std::size_t NOTE_TEXT_SIZE = PRINT_BUFFER_SIZE;
+struct HeldNotes {
+    NoteKind kinds[HELD_NOTE_LIMIT] = {};
+    char lines[HELD_NOTE_LIMIT][NOTE_TEXT_SIZE] = {};  // each a whole log line, its LF included
+    std::size_t count = 0;
+};
+
+// Where each waiting record began in the capture, by record number: the queue never
+// holds more records than this, so an entry is not overwritten while it waits.
+constexpr std::size_t OFFSET_RING_SIZE = 16;
+static_assert(OFFSET_RING_SIZE > QUEUE_LIMIT);
+constexpr std::size_t TIME_TEXT_SIZE = 20;  // "2001-11-15T20:20" and the zero
+
 // The whole state of one decode pass, owned by decode_pass.
 struct DecodeState {
     // ----- fixed for the pass
@@ -53,6 +98,15 @@ struct DecodeState {
     char template_buffer[TEMPLATE_BUFFER_SIZE] = {};  // the latest expanded template
     RepeatEntry repeat_table[REPEAT_KEY_COUNT];       // by channel key
     std::uint16_t last_status_words[STATUS_FORM_COUNT] = {};  // last status-word ID described, by form
+    // ----- named fields, structured output, filters, activity (idle in a plain log)
+    bool collect_fields = false;  // messages gather their fields (a structured form, a filter, the report)
+    bool hold_notes = false;      // notes and alerts wait for their message instead of being written
+    CodeMessage code_message = CodeMessage::none;  // the name of the next message made without a row
+    MessageFields fields;         // the fields of the message being built
+    HeldNotes notes;              // notes and alerts of the message being built
+    std::int64_t offsets[OFFSET_RING_SIZE] = {};   // capture offset of record n at n % size
+    char last_time[TIME_TEXT_SIZE] = {};           // the latest time stamp written; empty before the first
+    std::uint32_t time_record = 0;                 // its record number; 0 before the first
 
     DecodeState(const DecodeSetup& setup_, SummaryFacts& facts_) : setup(setup_), facts(facts_) {}
 };
@@ -63,6 +117,23 @@ void start_summary_facts(SummaryFacts& facts);
 // message line is preceded by a note saying what disagreed. seen_letter is the size
 // code the word carries, for a size_code disagreement.
 void note_mismatch(DecodeState& state, std::uint16_t id, MismatchReason reason, char seen_letter = 0);
+
+// Adds a field to the message being built (a full list keeps its first fields).
+void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
+               std::size_t length);
+// An ID field written with the digits of format (one %x directive), as the text does.
+void add_id_field(MessageFields& fields, FieldName name, Text format, std::uint16_t value);
+void add_number_field(MessageFields& fields, FieldName name, std::int32_t value);
+void add_text_field(MessageFields& fields, FieldName name, const char* text);
+// A note or alert line: written now, or held for the next message when the run
+// holds notes.
+void emit_note(DecodeState& state, NoteKind kind, const char* line);
+template <typename... Args>
+void print_note(DecodeState& state, NoteKind kind, Text format, const Args&... args) {
+    char line[NOTE_TEXT_SIZE];
+    format_into(line, sizeof line, format, args...);
+    emit_note(state, kind, line);
+}
 
 // ===== Decode loop (decode_loop.cpp) =====
 void queue_word(DecodeState& state, const Osw& word);
@@ -136,13 +207,27 @@ void handle_system_word(DecodeState& state, const RuleRow& row);
 // ===== Three-word message and alerts (alerts.cpp) =====
 void handle_three_word(DecodeState& state);
 void check_repeat(DecodeState& state);
-void check_alert(const DecodeState& state);
+void check_alert(DecodeState& state);
 
 // ===== Output lines and queue (output.cpp) =====
 // Prints a message of one or two words (row may be nullptr) and removes its entries.
 void output_message(DecodeState& state, const RuleRow* row, int words, Text text);
 void flush_markers(DecodeState& state);
 void pop_word(PendingQueue& queue);
-void print_time_stamp(const DecodeState& state);
+void print_time_stamp(DecodeState& state);
+// The time-stamp line of the head entry, and its time in ISO form.
+void format_time_stamp(const DecodeState& state, char* line, std::size_t cap, char (&iso)[TIME_TEXT_SIZE]);
+
+// ===== Structured output (structured.cpp) =====
+// Whether the message just built passes the options' filters.
+bool message_passes(const DecodeState& state, const RuleRow* row);
+// The message's object or row, its held notes and alerts before it (JSON) or in its
+// note column (CSV); the head of the queue is its first word.
+void write_structured_message(DecodeState& state, const RuleRow* row, int words, Text text);
+// The object of a record at the head that is no message (idle word, marker, time
+// stamp, record without a word), in JSON; nothing in CSV.
+void write_structured_marker(DecodeState& state);
+// Counts the message in the activity report.
+void count_activity(DecodeState& state, const RuleRow* row);
 // The name of month 1..12, "???" for any other value; names is the caller's work space.
 const char* month_name(std::uint16_t month, char (&names)[MONTH_NAMES_SIZE]);

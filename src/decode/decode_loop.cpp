@@ -109,15 +109,18 @@ void dispatch_word(DecodeState& state) {
         // Next to a gap the word is likely damaged; marking it broken lets the
         // word after it be judged the same way.
         if (is_gap_or_broken(window.prev.cmd) || window.next.cmd == CMD_GAP || window.incoming.cmd == CMD_GAP) {
+            state.code_message = CodeMessage::unknown_near_gap;
             output_message(state, nullptr, 1, msg_unmatched_near_gap);
             cur.cmd = CMD_BROKEN;
         } else {
+            state.code_message = CodeMessage::unknown;
             output_message(state, nullptr, 1, msg_unmatched);
         }
         return;
     }
 
     if (window.prev.cmd == CMD_GAP && (row->flags & FLAG_AFTER_GAP) != 0) {
+        state.code_message = CodeMessage::unreliable_after_gap;
         output_message(state, nullptr, 1, msg_after_gap);
         cur.cmd = CMD_BROKEN;
         return;
@@ -143,6 +146,10 @@ void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& fa
     window.prev.cmd = CMD_GAP;
     window.cur.cmd = CMD_GAP;
     window.next.cmd = CMD_GAP;
+    const Options& options = setup.options;
+    const bool structured = options.form != OutputForm::text;
+    state.collect_fields = structured || options.filtering() || options.activity || options.no_idle;
+    state.hold_notes = !options.quiet && (structured || options.filtering());
 
     do {
         if (read_record_decode(reader, setup.options, setup.out, window.incoming) != 0) {
@@ -154,6 +161,9 @@ void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& fa
         }
         if (window.incoming.status > STATUS_GROUP) state.last_nonword_position = state.record_count;
         ++state.record_count;
+        if (state.collect_fields) {
+            state.offsets[state.record_count % OFFSET_RING_SIZE] = reader.record_pos - reader.start_pos;
+        }
         queue_word(state, window.incoming);
         if (window.incoming.cmd != CMD_IDLE) {
             dispatch_word(state);

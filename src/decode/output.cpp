@@ -84,37 +84,88 @@ MismatchReason expectation_of(std::uint16_t kind) {
     return kind == KIND_J || kind == KIND_O ? MismatchReason::expected_inside : MismatchReason::expected_outside;
 }
 
-void print_mismatch_note(const DecodeState& state) {
-    const std::uint16_t out = state.setup.out;
+void print_mismatch_note(DecodeState& state) {
+    constexpr NoteKind note = NoteKind::fleet_map;
     const auto block = static_cast<std::uint16_t>(state.mismatch_block);
     const char map_letter = state.mismatch_map_letter;
     switch (state.mismatch_reason) {
     case MismatchReason::expected_outside:
-        print_to(out, fmt_note_outside, arg_u16(state.mismatch_id), arg_u16(block),
+        print_note(state, note, fmt_note_outside, arg_u16(state.mismatch_id), arg_u16(block),
                  arg_char(map_letter != 0 ? map_letter : '?'));
         return;
     case MismatchReason::size_code:
         if (map_letter != 0) {
-            print_to(out, fmt_note_size, arg_char(state.mismatch_seen_letter), arg_char(map_letter), arg_u16(block));
+            print_note(state, note, fmt_note_size, arg_char(state.mismatch_seen_letter), arg_char(map_letter), arg_u16(block));
         } else {
-            print_to(out, fmt_note_size_none, arg_char(state.mismatch_seen_letter));
+            print_note(state, note, fmt_note_size_none, arg_char(state.mismatch_seen_letter));
         }
         return;
     case MismatchReason::subfleet:
         if (map_letter != 0) {
-            print_to(out, fmt_note_subfleet, arg_char(map_letter), arg_u16(block));
+            print_note(state, note, fmt_note_subfleet, arg_char(map_letter), arg_u16(block));
             return;
         }
         break;  // outside every block: that is what disagrees
     case MismatchReason::expected_inside:
         break;
     }
-    print_to(out, fmt_note_inside, arg_u16(state.mismatch_id));
+    print_note(state, note, fmt_note_inside, arg_u16(state.mismatch_id));
 }
 
 [[noreturn]] void queue_empty() {
     show_message(msg_queue_empty);
     exit_program(1);
+}
+
+// The head record, which is no message, when the run collects fields: a time stamp
+// becomes the time of the messages after it; the record is written in the run's
+// form unless it is an idle word left out.
+void flush_collected_marker(DecodeState& state) {
+    const Osw& head = state.queue.entries[0];
+    const Options& options = state.setup.options;
+    if (head.cmd == CMD_IDLE && options.no_idle) return;
+    if (head.cmd == CMD_GAP && head.status == STATUS_END) return;
+    if (head.cmd == CMD_GAP && head.gap_kind == GAP_TIME_STAMP) {
+        char line[PRINT_BUFFER_SIZE];
+        format_time_stamp(state, line, sizeof line, state.last_time);
+        state.time_record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
+        if (options.form == OutputForm::text) write_text(state.setup.out, static_cast<const char*>(line));
+    } else if (options.form == OutputForm::text) {
+        const std::uint16_t out = state.setup.out;
+        if (head.cmd == CMD_IDLE) {
+            Line line;
+            format_head_line(line, fmt_idle_line, head);
+            write_line(out, line);
+        } else if (head.gap_kind == GAP_OTHER) {
+            write_text(out, msg_gap_marker);
+        } else if (head.status == STATUS_F) {
+            write_text(out, msg_status_f);
+        } else {
+            write_text(out, msg_status_b);
+        }
+    }
+    if (options.form == OutputForm::json) write_structured_marker(state);
+}
+
+// Whether the message's own lines go into the log. With fields collected, the
+// message is counted, tested against the filters and written in the run's form;
+// only a text log that passes gets its lines (and the notes held for it) here.
+bool lines_wanted(DecodeState& state, const RuleRow* row, int words, Text text) {
+    if (!state.collect_fields) return true;
+    const Options& options = state.setup.options;
+    if (options.activity) count_activity(state, row);
+    bool wanted = message_passes(state, row);
+    if (wanted && options.form != OutputForm::text) {
+        write_structured_message(state, row, words, text);
+        wanted = false;
+    } else if (wanted) {
+        for (std::size_t i = 0; i < state.notes.count; ++i)
+            write_text(state.setup.out, static_cast<const char*>(state.notes.lines[i]));
+    }
+    state.notes.count = 0;
+    state.fields.count = 0;
+    state.code_message = CodeMessage::none;
+    return wanted;
 }
 
 }  // namespace
@@ -135,13 +186,26 @@ const char* month_name(std::uint16_t month, char (&names)[MONTH_NAMES_SIZE]) {
     return names + 4 * month;
 }
 
-void print_time_stamp(const DecodeState& state) {
+//   id: yyyyyyy mmmm ddddd (years from 1980)   saved_cmd: hhhhh mmmmm, status: the minute's low bit
+void format_time_stamp(const DecodeState& state, char* line, std::size_t cap, char (&iso)[TIME_TEXT_SIZE]) {
     const Osw& head = state.queue.entries[0];
     char names[MONTH_NAMES_SIZE] = {};
-    print_to(state.setup.out, fmt_time_stamp, arg_u16(head.id & 0x1F),
-             arg_text(month_name((head.id >> 5) & 0x0F, names)),
-             arg_u16(static_cast<std::uint16_t>((head.id >> 9) + 1980)), arg_u16(head.saved_cmd >> 5),
-             arg_u16(static_cast<std::uint16_t>((head.saved_cmd & 0x1F) * 2 + head.status)));
+    const auto day = static_cast<std::uint16_t>(head.id & 0x1F);
+    const auto month = static_cast<std::uint16_t>((head.id >> 5) & 0x0F);
+    const auto year = static_cast<std::uint16_t>((head.id >> 9) + 1980);
+    const auto hour = static_cast<std::uint16_t>(head.saved_cmd >> 5);
+    const auto minute = static_cast<std::uint16_t>((head.saved_cmd & 0x1F) * 2 + head.status);
+    format_into(line, cap, fmt_time_stamp, arg_u16(day), arg_text(month_name(month, names)), arg_u16(year),
+                arg_u16(hour), arg_u16(minute));
+    format_into(iso, sizeof iso, Text("%04u-%02u-%02uT%02u:%02u"), arg_u16(year), arg_u16(month), arg_u16(day),
+                arg_u16(hour), arg_u16(minute));
+}
+
+void print_time_stamp(DecodeState& state) {
+    char line[PRINT_BUFFER_SIZE];
+    char iso[TIME_TEXT_SIZE];
+    format_time_stamp(state, line, sizeof line, iso);
+    write_text(state.setup.out, static_cast<const char*>(line));
 }
 
 void flush_markers(DecodeState& state) {
@@ -149,7 +213,9 @@ void flush_markers(DecodeState& state) {
     const std::uint16_t out = state.setup.out;
     while (queue.count > 0) {
         const Osw& head = queue.entries[0];
-        if (head.cmd == CMD_IDLE) {
+        if (state.collect_fields && (head.cmd == CMD_IDLE || head.cmd == CMD_GAP)) {
+            flush_collected_marker(state);
+        } else if (head.cmd == CMD_IDLE) {
             Line line;
             format_head_line(line, fmt_idle_line, head);
             write_line(out, line);
@@ -177,7 +243,10 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
     // queue is empty, and the IDs of a message are checked against the map only
     // when its line is printed.
     const Options& options = state.setup.options;
-    if (options.quiet) return;
+    if (options.quiet) {
+        state.fields.count = 0;
+        return;
+    }
     const std::uint16_t out = state.setup.out;
     PendingQueue& queue = state.queue;
     flush_markers(state);
@@ -199,6 +268,14 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
 
     // Checked before the line is formatted, so that no stale entry is ever printed.
     if (queue.count <= 0) queue_empty();
+    if (!lines_wanted(state, row, words, text)) {
+        pop_word(queue);
+        if (words == 2) {
+            flush_markers(state);
+            pop_word(queue);
+        }
+        return;
+    }
     const Osw& head = queue.entries[0];
     Line line;
     const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id), arg_text(text.str())};

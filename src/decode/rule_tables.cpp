@@ -334,12 +334,18 @@ struct RuleTable {
     RuleRow rows[N + 1];  // the last is the end row, all 0
 };
 
+consteval void copy_code_fields(RuleRow& row, const char* plain) {
+    const CodeFields fields = template_fields(plain);
+    for (std::size_t i = 0; i < ROW_CODE_LIMIT; ++i) row.code_fields[i] = fields.names[i];
+}
+
 template <class Table, auto& templates, std::size_t... I>
 consteval RuleTable<sizeof...(I)> link_rows(std::index_sequence<I...>) {
     constexpr auto specs = Table::specs();
     RuleTable<sizeof...(I)> table{};
     ((table.rows[I] = specs[I].row,
-      table.rows[I].template_text = specs[I].plain[0] == 0 ? Text() : Text(std::get<I>(templates))),
+      table.rows[I].template_text = specs[I].plain[0] == 0 ? Text() : Text(std::get<I>(templates)),
+      copy_code_fields(table.rows[I], specs[I].plain)),
      ...);
     return table;
 }
@@ -364,6 +370,19 @@ consteval int first_packed_wrongly() {
     return -1;
 }
 static_assert(first_packed_wrongly<MainTable>() == -1);
+
+// The first row with a template code that its label does not name (or with more
+// codes than a row keeps names for), or -1: structured output needs a name for
+// every value a text shows.
+template <class Table>
+consteval int first_unnamed_code() {
+    const auto specs = Table::specs();
+    for (std::size_t i = 0; i < specs.size(); ++i)
+        if (!template_fields(specs[i].plain).ok) return static_cast<int>(i);
+    return -1;
+}
+static_assert(first_unnamed_code<MainTable>() == -1);
+static_assert(first_unnamed_code<PairTable>() == -1);
 static_assert(first_packed_wrongly<PairTable>() == -1);
 
 consteval bool all_pairs_are_308_30b() {
@@ -605,6 +624,27 @@ const RuleRow (&pair_rules)[PAIR_RULE_COUNT + 1] = pair_table.rows;
 const RuleRow* rule_row(RowName name) {
     const auto index = static_cast<std::size_t>(name);
     return index < ROW_NAME_COUNT ? row_by_name[index] : nullptr;
+}
+
+#define OSWLOG_FIELD_NAME_TEXT(name) scramble_text(#name),
+STORED_TEXT auto field_name_store = std::tuple{OSWLOG_FIELD_NAMES(OSWLOG_FIELD_NAME_TEXT)};
+#undef OSWLOG_FIELD_NAME_TEXT
+
+// The names before the first spelled one are not fields.
+constexpr std::size_t FIELD_NAME_FIRST = static_cast<std::size_t>(FieldName::second) + 1;
+constexpr std::size_t FIELD_NAME_COUNT = FIELD_NAME_FIRST + std::tuple_size_v<decltype(field_name_store)>;
+
+template <std::size_t... I>
+consteval std::array<Text, FIELD_NAME_COUNT> field_texts(std::index_sequence<I...>) {
+    return {Text(), Text(), Text(), Text(std::get<I>(field_name_store))...};
+}
+constexpr std::array<Text, FIELD_NAME_COUNT> field_name_texts =
+    field_texts(std::make_index_sequence<FIELD_NAME_COUNT - FIELD_NAME_FIRST>{});
+static_assert(FIELD_NAME_FIRST == 3);
+
+Text field_name_text(FieldName name) {
+    const auto index = static_cast<std::size_t>(name);
+    return index < FIELD_NAME_COUNT ? field_name_texts[index] : Text();
 }
 
 Text row_name_text(RowName name) {

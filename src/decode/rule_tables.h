@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "decode/fields.h"
 #include "text/text.h"
 
 // Kind codes of the test values ('d' to 'r', and 0x308).
@@ -123,6 +124,7 @@ struct RuleRow {
     RowHandler handler;  // none exactly when handler_flag is clear
     RowName name;
     Text template_text;
+    FieldName code_fields[ROW_CODE_LIMIT];  // the field of each code of the template, in order
 };
 
 constexpr std::size_t MAIN_RULE_COUNT = 83;

@@ -228,6 +228,7 @@ void append_format(char* line, std::size_t cap, Text format, const Args&... args
 // Every case the tables can reach is served; one that is not means the tables and
 // the handler disagree, which must not pass unnoticed.
 [[noreturn]] void internal_error(DecodeState& state, int words, Text message) {
+    state.code_message = CodeMessage::internal_error;
     output_message(state, nullptr, words, message);
     exit_program(1);
 }
@@ -263,6 +264,20 @@ void check_size_letter(DecodeState& state, char letter) {
 
 std::uint16_t group_form(const FleetMap& map, std::uint16_t id) {
     return static_cast<std::uint16_t>(fleet_subfleet_part(map, id) >> 4);
+}
+
+// ===== Fields =====
+
+void add_patch_fields(DecodeState& state, std::uint16_t patch_id, std::uint16_t talkgroup, char size_letter) {
+    add_id_field(state.fields, FieldName::patch_id, Text("%04x"), patch_id);
+    add_id_field(state.fields, FieldName::talkgroup, Text("%03x"), talkgroup);
+    if (size_letter != 0) add_field(state.fields, FieldName::size_code, FieldForm::text, 0, &size_letter, 1);
+}
+
+// What a line says after its label, for the messages whose values are a description.
+void add_detail_field(DecodeState& state, const char* line) {
+    const char* colon = text_find(line, Text(':'));
+    add_text_field(state.fields, FieldName::detail, colon != nullptr ? skip_blanks(colon + 1) : line);
 }
 
 // ===== The cases =====
@@ -419,9 +434,12 @@ void describe_pair_function_code(DecodeState& state, char* line, std::size_t det
                 arg_text(group ? Text(txt_pair_2000_group) : Text(txt_pair_2000_indiv)), arg_char(group ? 't' : 'r'),
                 arg_char(code));
     // A row of zeros but the template: every field code then prints as a plain
-    // number unless a modifier picks a form.
+    // number unless a modifier picks a form. The code's label is the word the
+    // group flag picked, so its field is named the same way.
     RuleRow scratch_row{};
     scratch_row.template_text = plain(line);
+    scratch_row.code_fields[0] = FieldName::by_flag;
+    if (state.collect_fields) add_field(state.fields, FieldName::function_code, FieldForm::text, 0, &code, 1);
     const char* expanded = expand_template(state, scratch_row);
     char copy[TEMPLATE_BUFFER_SIZE];
     text_copy(copy, sizeof copy, plain(expanded));
@@ -438,13 +456,21 @@ void describe_patch(DecodeState& state, char* line, bool size_a) {
         format_into(line, LINE_SIZE, fmt_size_outside,
                     arg_text((cur.id & 7) == 7 ? Text(txt_size_all) : Text(txt_size_one)), arg_u16(next.id),
                     arg_u16(group_form(map, cur.id)));
+        const std::size_t before_options = line_length(line);
         append_call_options(state.setup, cur.id, cur.status, line, LINE_SIZE);
+        if (state.collect_fields) {
+            add_patch_fields(state, next.id, group_form(map, cur.id), 0);
+            const std::size_t n = line_length(line) - before_options;
+            // " (emergency)": the words inside the brackets
+            if (n > 3) add_field(state.fields, FieldName::options, FieldForm::text, 0, line + before_options + 2, n - 3);
+        }
         return;
     }
     const char letter = size_letter_of(state);
     format_into(line, LINE_SIZE, fmt_size_code,
                 arg_text((cur.id & 7) == 7 ? Text(txt_size_all_b) : Text(txt_size_one_b)), arg_u16(next.id),
                 arg_u16(group_form(map, cur.id)), arg_char(letter != 0 ? letter : '?'));
+    if (state.collect_fields) add_patch_fields(state, next.id, group_form(map, cur.id), letter != 0 ? letter : '?');
     // The letter itself is compared, not the line's last character, so that a line
     // cut at the buffer end cannot fake a disagreement.
     check_size_letter(state, letter);
@@ -462,6 +488,7 @@ void handle_system_word(DecodeState& state, const RuleRow& row) {
     switch (row.handler) {
     case RowHandler::status_word:
         if (!describe_status_word(state, line)) internal_error(state, words, msg_internal_cmd);
+        if (state.collect_fields) add_detail_field(state, line);
         break;
     case RowHandler::patch_size_a:
         describe_patch(state, line, true);
@@ -477,6 +504,13 @@ void handle_system_word(DecodeState& state, const RuleRow& row) {
                     arg_text(month_name((cur.id >> 5) & 0xF, names)),
                     arg_u16(static_cast<std::uint16_t>(2000 + (cur.id >> 9))), arg_u16((next.id >> 8) & 0x1F),
                     arg_u16(next.id & 0xFF));
+        if (state.collect_fields) {
+            char date[TIME_TEXT_SIZE];
+            format_into(date, sizeof date, Text("%04u-%02u-%02uT%02u:%02u"),
+                        arg_u16(static_cast<std::uint16_t>(2000 + (cur.id >> 9))), arg_u16((cur.id >> 5) & 0xF),
+                        arg_u16(cur.id & 0x1F), arg_u16((next.id >> 8) & 0x1F), arg_u16(next.id & 0xFF));
+            add_text_field(state.fields, FieldName::date, date);
+        }
         break;
     }
     case RowHandler::site_identifier: {
@@ -484,6 +518,10 @@ void handle_system_word(DecodeState& state, const RuleRow& row) {
         update_ident(state, slots);
         const std::uint16_t number = static_cast<std::uint16_t>((cur.id & 3) * 64 + cur.cmd - 0x35F);
         format_into(line, LINE_SIZE, fmt_word_360, arg_u16(number), arg_text(plain(slots)));
+        if (state.collect_fields) {
+            add_number_field(state.fields, FieldName::number, number);
+            add_text_field(state.fields, FieldName::slot_text, slots);
+        }
         break;
     }
     case RowHandler::equipment_or_cw:
@@ -492,12 +530,22 @@ void handle_system_word(DecodeState& state, const RuleRow& row) {
             format_into(line, LINE_SIZE, fmt_3a0_high,
                         arg_text((cur.id & 0x1000) != 0 ? Text(txt_3a0_bit12) : Text(txt_3a0_nobit12)),
                         arg_u16(cur.id & 0x3FF));
+            if (state.collect_fields) {
+                add_text_field(state.fields, FieldName::state,
+                               (cur.id & 0x1000) != 0 ? Text(txt_3a0_bit12).str() : Text(txt_3a0_nobit12).str());
+                add_number_field(state.fields, FieldName::channel, cur.id & 0x3FF);
+            }
         } else {
             describe_3a0_word(cur.id, line);
+            if (state.collect_fields) {
+                add_id_field(state.fields, FieldName::code, Text("%02x"), cur.id & 0xFF);
+                add_detail_field(state, line);
+            }
         }
         break;
     case RowHandler::pair_time_or_date:
         describe_pair_time_or_date(state, line);
+        if (state.collect_fields) add_detail_field(state, line);
         break;
     case RowHandler::pair_function_code:
         describe_pair_function_code(state, line, detail);

@@ -181,6 +181,76 @@ void apply_special(DecodeState& state, const RuleRow& row) {
     exit_program(1);
 }
 
+// What a code wrote, for its field.
+struct CodeField {
+    FieldName name;         // from the row's template, or by_flag, digital
+    std::uint16_t raw;      // the window value before the modifiers
+    std::uint16_t value;    // after them
+    std::uint16_t kind;     // the display kind it was written in
+    std::uint16_t status;   // the group flag of its word
+    bool decimal;           // plain numbers were decimal
+    bool voice_mark;        // the v modifier
+    bool status_form;       // the e modifier
+};
+
+// Every code becomes a field: its digits as written from field_start, or, for a
+// group and member in one, both parts in the forms the display writes them.
+void record_code_field(MessageFields& fields, const Expansion& e, const CodeField& code, std::size_t field_start,
+                       const char* options) {
+    FieldName name = code.name;
+    if (name == FieldName::none) return;
+    if (name == FieldName::by_flag) name = code.status != 0 ? FieldName::talkgroup : FieldName::radio;
+    if (code.voice_mark) {
+        add_field(fields, FieldName::digital, FieldForm::flag, code.raw == 0x321 ? 1 : 0, "", 0);
+        return;
+    }
+    const char* shown = e.buffer + field_start;
+    std::size_t length = e.pos - field_start;
+    if (options[0] != 0 && length >= text_length(Text(options))) length -= text_length(Text(options));
+    if (code.status_form) {
+        const auto digit = static_cast<std::uint16_t>(code.raw & 0xF);
+        if (digit < 8) {
+            add_field(fields, name, FieldForm::number, digit + 1, shown, length);
+        } else {
+            add_field(fields, name, FieldForm::text, digit, shown, length);
+        }
+        return;
+    }
+    switch (code.kind) {
+    case KIND_F:
+    case KIND_G:
+    case KIND_H:
+        add_field(fields, name, FieldForm::number, code.value & 0x3FF, shown, length);
+        break;
+    case KIND_Q:
+        if (find_fleet_block(e.map, code.value) != nullptr) {
+            add_id_field(fields, name, fmt_kind_i, static_cast<std::uint16_t>(fleet_subfleet_part(e.map, code.value) >> 4));
+            add_id_field(fields, FieldName::radio, fmt_kind_n, id_without_subfleet(e.map, code.value));
+            break;
+        }
+        [[fallthrough]];
+    default:
+        if (code.kind >= KIND_F && code.kind <= KIND_R) {
+            std::uint16_t number = 0;
+            const char* end = nullptr;
+            char digits[FIELD_TEXT_SIZE] = {};
+            text_copy_n(digits, Text(shown), length < FIELD_TEXT_SIZE - 1 ? length : FIELD_TEXT_SIZE - 1);
+            if (parse_hex(digits, &end, &number) != 0) number = 0;
+            add_field(fields, name, FieldForm::id, number, shown, length);
+        } else if (code.decimal) {
+            add_field(fields, name, FieldForm::number, static_cast<std::int16_t>(code.value), shown, length);
+        } else {
+            add_field(fields, name, FieldForm::id, code.value, shown, length);
+        }
+        break;
+    }
+    if (options[0] != 0) {
+        // " (emergency, encrypted)": the words inside the brackets.
+        const std::size_t n = text_length(Text(options));
+        if (n > 3) add_field(fields, FieldName::options, FieldForm::text, 0, options + 2, n - 3);
+    }
+}
+
 }  // namespace
 
 void append_call_options(const DecodeSetup& setup, std::uint16_t id, std::uint16_t status, char* line,
@@ -211,6 +281,7 @@ const char* expand_template(DecodeState& state, const RuleRow& row) {
     // Once a 'd' modifier appears, every later plain number of this template is
     // decimal, whatever its own modifiers.
     bool decimal = false;
+    std::size_t code_index = 0;  // which code of the template, for its field name
     while (source < source_end) {
         // The words up to the next code go over in one piece.
         const char* code = find_byte(source, static_cast<std::size_t>(source_end - source), '&');
@@ -296,19 +367,27 @@ const char* expand_template(DecodeState& state, const RuleRow& row) {
             }
             ++source;
         }
+        std::size_t field_start = e.pos;
         if (voice_mark) {
             if (field_value == 0x321) put_text(e, Text(txt_digital).str());
         } else if (status_form) {
             put_status_form(e, field_value);
         } else {
             if (with_label) put_text(e, word_status != 0 ? Text(txt_label_talkgroup).str() : Text(txt_label_radio).str());
+            field_start = e.pos;
             put_value(e, value, kind, decimal);
         }
+        char options[TEMPLATE_BUFFER_SIZE] = {};
         if (with_options) {
-            char options[TEMPLATE_BUFFER_SIZE] = {};
             append_call_options(state.setup, field_value, word_status, options, sizeof options);
             put_text(e, options);
         }
+        if (state.collect_fields) {
+            const CodeField field{code_index < ROW_CODE_LIMIT ? row.code_fields[code_index] : FieldName::none,
+                                  field_value, value, kind, word_status, decimal, voice_mark, status_form};
+            record_code_field(state.fields, e, field, field_start, options);
+        }
+        ++code_index;
     }
     e.buffer[e.pos] = 0;
     return e.buffer;

@@ -3,6 +3,23 @@
 // the lowest folder that reads it, so that every pass can take it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
+// What the run writes: the log, or the same messages as JSON Lines or as CSV.
+enum class OutputForm : std::uint8_t { text, json, csv };
+
+// The values of one filter option: IDs as the log shows them (hexadecimal), or
+// channels (decimal). An empty list filters nothing.
+constexpr std::size_t FILTER_VALUE_LIMIT = 32;
+struct FilterList {
+    std::uint16_t values[FILTER_VALUE_LIMIT] = {};
+    std::uint8_t count = 0;
+};
+// The names of --message, each ended by a comma: ",name,name," so that a name is
+// found with its commas and never as a part of another.
+constexpr std::size_t MESSAGE_FILTER_SIZE = 128;
+
 struct Options {
     bool quiet = false;       // no log lines, only the header and the summary
     bool six_byte = false;    // 6-byte binary records instead of 4-byte ones
@@ -13,4 +30,17 @@ struct Options {
     bool echo = false;        // text lines read by the decode pass are written back
     bool help = false;        // the usage text instead of a run
     bool version = false;     // the version line instead of a run
+    OutputForm form = OutputForm::text;  // the log's form
+    FilterList talkgroups;    // --talkgroup: only messages that hold one of these
+    FilterList radios;        // --radio
+    FilterList channels;      // --channel
+    char message_names[MESSAGE_FILTER_SIZE] = {};  // --message, as ",name,...,"; empty: any
+    bool no_idle = false;     // idle words are left out
+    bool activity = false;    // the activity report follows the summary
+    bool bad_value = false;   // a filter option held a value that is no number
+
+    // Whether some messages may be left out.
+    bool filtering() const {
+        return talkgroups.count != 0 || radios.count != 0 || channels.count != 0 || message_names[0] != 0;
+    }
 };

@@ -28,6 +28,96 @@ STORED_TEXT auto fmt_version = scramble_text("oswlog %s\n");
 
 bool tail_has(const char* tail, Text spelling) { return text_find(tail, spelling) != nullptr; }
 
+// The long options of the structured forms, matched as whole words of the tail.
+STORED_TEXT auto spell_json = scramble_text("--json");
+STORED_TEXT auto spell_csv = scramble_text("--csv");
+STORED_TEXT auto spell_no_idle = scramble_text("--no-idle");
+STORED_TEXT auto spell_activity = scramble_text("--activity");
+STORED_TEXT auto spell_talkgroup = scramble_text("--talkgroup=");
+STORED_TEXT auto spell_radio = scramble_text("--radio=");
+STORED_TEXT auto spell_channel = scramble_text("--channel=");
+STORED_TEXT auto spell_message = scramble_text("--message=");
+
+bool word_is(const char* word, std::size_t n, Text spelling) {
+    return text_length(spelling) == n && text_compare_n(word, spelling, n) == 0;
+}
+
+// The value after "name=" when the word starts with it, else nullptr.
+const char* word_value(const char* word, std::size_t n, Text spelling) {
+    const std::size_t length = text_length(spelling);
+    if (n < length || text_compare_n(word, spelling, length) != 0) return nullptr;
+    return word + length;
+}
+
+// A comma-separated list of numbers; false when an item is no number.
+bool read_list(const char* value, const char* end, bool hex, FilterList& list) {
+    while (value < end) {
+        const char* item_end = value;
+        while (item_end < end && *item_end != ',') ++item_end;
+        if (item_end > value) {
+            char item[8] = {};
+            if (item_end - value >= static_cast<std::ptrdiff_t>(sizeof item)) return false;
+            for (const char* c = value; c < item_end; ++c) item[c - value] = *c;
+            const char* stop = nullptr;
+            std::uint16_t number = 0;
+            const int code = hex ? parse_hex(item, &stop, &number) : parse_decimal(item, &stop, &number);
+            if (code != 0 || *stop != 0) return false;
+            if (list.count < FILTER_VALUE_LIMIT) list.values[list.count++] = number;
+        }
+        value = item_end + 1;
+    }
+    return true;
+}
+
+// ",a,b," from "a,b", cut at the field's size.
+void read_names(const char* value, const char* end, char (&names)[MESSAGE_FILTER_SIZE]) {
+    std::size_t used = 0;
+    names[used++] = ',';
+    for (const char* c = value; c < end && used + 2 < MESSAGE_FILTER_SIZE; ++c) names[used++] = *c;
+    names[used++] = ',';
+    names[used] = 0;
+}
+
+// Reads the long options of the structured forms from the tail and blanks them in
+// upper, the upper-cased copy that the classic switches are sought in, so that no
+// letter of them reads as a switch ("--activity" holds "-A").
+void read_long_options(const char* tail, char* upper, Options& options) {
+    const char* word = tail;
+    while (*word != 0) {
+        while (*word == ' ') ++word;
+        const char* end = word;
+        while (*end != 0 && *end != ' ') ++end;
+        const auto n = static_cast<std::size_t>(end - word);
+        bool known = true;
+        const char* value = nullptr;
+        if (n == 0) {
+            break;
+        } else if (word_is(word, n, spell_json)) {
+            options.form = OutputForm::json;
+        } else if (word_is(word, n, spell_csv)) {
+            options.form = OutputForm::csv;
+        } else if (word_is(word, n, spell_no_idle)) {
+            options.no_idle = true;
+        } else if (word_is(word, n, spell_activity)) {
+            options.activity = true;
+        } else if ((value = word_value(word, n, spell_talkgroup)) != nullptr) {
+            if (!read_list(value, end, true, options.talkgroups)) options.bad_value = true;
+        } else if ((value = word_value(word, n, spell_radio)) != nullptr) {
+            if (!read_list(value, end, true, options.radios)) options.bad_value = true;
+        } else if ((value = word_value(word, n, spell_channel)) != nullptr) {
+            if (!read_list(value, end, false, options.channels)) options.bad_value = true;
+        } else if ((value = word_value(word, n, spell_message)) != nullptr) {
+            read_names(value, end, options.message_names);
+        } else {
+            known = false;
+        }
+        if (known) {
+            for (std::size_t i = 0; i < n; ++i) upper[word - tail + static_cast<std::ptrdiff_t>(i)] = ' ';
+        }
+        word = end;
+    }
+}
+
 }  // namespace
 
 Text run_title() { return Text(msg_title); }
@@ -37,6 +127,7 @@ Options read_options(const char* command_tail) {
     text_copy(tail, sizeof tail, Text(command_tail));
     text_upper(tail);
     Options options;
+    read_long_options(command_tail, tail, options);
     options.quiet = tail_has(tail, spell_quiet);
     options.six_byte = tail_has(tail, spell_six_byte);
     options.text = tail_has(tail, spell_text);
@@ -47,6 +138,8 @@ Options read_options(const char* command_tail) {
     options.help = tail_has(tail, spell_help);
     options.version = tail_has(tail, spell_version);
     if (options.alt_text) options.text = true;
+    // The text lines of a capture echoed into the log would break a structured form.
+    if (options.form != OutputForm::text) options.echo = false;
     return options;
 }
 

@@ -25,6 +25,9 @@ STORED_TEXT auto msg_kind_name_3 = scramble_text("talkgroup system, 900 MHz chan
 STORED_TEXT auto msg_kind_name_4 = scramble_text("VHF/UHF system with input and output channels");
 STORED_TEXT auto msg_header_end = scramble_text("\n\n");
 
+STORED_TEXT auto msg_bad_filter_value =
+    scramble_text("oswlog: --talkgroup and --radio take hexadecimal IDs, --channel decimal channels, comma-separated\n");
+
 const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, msg_kind_name_3, msg_kind_name_4};
 
 // The definition is shown whole, and it may be as long as a fleet-map line: print_to's
@@ -32,22 +35,25 @@ const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, m
 constexpr std::size_t LOADED_LINE_SIZE = FLEET_LINE_SIZE + 64;
 
 // The fleet-map line of the header, after the map is looked up for the system.
-void print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, FleetMapLoad& load,
-                          std::uint16_t& kind_mask) {
-    const std::uint16_t out = request.output;
+// show false loads the map without a line (the JSON header tells of it instead).
+// Returns whether a line was loaded.
+bool print_fleet_map_line(const RunRequest& request, std::uint16_t out, bool show, std::uint16_t system_id,
+                          FleetMapLoad& load, std::uint16_t& kind_mask) {
     if (system_id == 0) {
-        write_text(out, msg_no_system_id);
-        return;
+        if (show) write_text(out, msg_no_system_id);
+        return false;
     }
     if (load_fleet_map(request.fleet_map, system_id, out, load) != 0) {
-        print_to(out, fmt_no_fleet_map, arg_u16(system_id));
-        return;
+        if (show) print_to(out, fmt_no_fleet_map, arg_u16(system_id));
+        return false;
     }
     kind_mask &= load.kinds_kept;
+    if (!show) return true;
     char loaded_line[LOADED_LINE_SIZE];
     format_into(loaded_line, sizeof loaded_line, fmt_fleet_map_loaded, arg_text(static_cast<const char*>(load.line)),
                 arg_u16(system_id));
     write_text(out, static_cast<const char*>(loaded_line));
+    return true;
 }
 
 void print_kinds(std::uint16_t out, bool saw_320_30b, std::uint16_t kind_mask) {
@@ -67,38 +73,117 @@ void print_kinds(std::uint16_t out, bool saw_320_30b, std::uint16_t kind_mask) {
     write_text(out, msg_header_end);
 }
 
+// {"type":"header","program":"oswlog","version":"...","input":"4-byte","system":"2A5C",
+//  "system_dec":10844,"system_id_conflict":false,"fleet_map":"B0=A ..."|null,
+//  "site_broadcasts_seen":false,"kinds":[1,3],"kind_names":["...","..."]}
+void print_json_header(std::uint16_t out, const Options& options, const PrescanResult& learned,
+                       const char* fleet_line, std::uint16_t kind_mask) {
+    StructLine line;
+    line_reset(line);
+    json_open(line, '{');
+    json_key(line, Text("type"));
+    json_string(line, Text("header"));
+    json_key(line, Text("program"));
+    json_string(line, Text("oswlog"));
+    json_key(line, Text("version"));
+    json_string(line, Text(OSWLOG_VERSION));
+    json_key(line, Text("input"));
+    json_string(line, Text(options.alt_text ? "fixed-columns" : options.text ? "text" : options.six_byte ? "6-byte" : "4-byte"));
+    json_key(line, Text("system"));
+    if (learned.system_id != 0) {
+        char digits[8];
+        format_into(digits, sizeof digits, Text("%04x"), arg_u16(learned.system_id));
+        json_string(line, static_cast<const char*>(digits));
+        json_key_dec(line, Text("system"));
+        json_number(line, learned.system_id);
+    } else {
+        json_null(line);
+    }
+    json_key(line, Text("system_id_conflict"));
+    json_bool(line, learned.system_id_conflict);
+    json_key(line, Text("fleet_map"));
+    if (fleet_line != nullptr) {
+        json_string(line, fleet_line, text_length(Text(fleet_line)));
+    } else {
+        json_null(line);
+    }
+    json_key(line, Text("site_broadcasts_seen"));
+    json_bool(line, learned.saw_320_30b);
+    json_key(line, Text("kinds"));
+    json_open(line, '[');
+    for (int kind = 0; kind < 5; ++kind) {
+        if ((kind_mask & (1u << kind)) == 0) continue;
+        if (!line.first) line_put(line, ",", 1);
+        json_number(line, kind);
+        line.first = false;
+    }
+    json_close(line, ']');
+    json_key(line, Text("kind_names"));
+    json_open(line, '[');
+    for (int kind = 0; kind < 5; ++kind) {
+        if ((kind_mask & (1u << kind)) == 0) continue;
+        if (!line.first) line_put(line, ",", 1);
+        json_string(line, kind_names[kind]);
+        line.first = false;
+    }
+    json_close(line, ']');
+    json_close(line, '}');
+    line_put(line, "\n", 1);
+    write_text(out, static_cast<const char*>(line.text));
+}
+
+void print_csv_heading(std::uint16_t out) {
+    write_text(out, Text("record,offset,time,words,name,radio,talkgroup,channel,site,options,text,note\n"));
+}
+
 }  // namespace
 
 int run_capture(const RunRequest& request) {
     const Options& options = request.options;
     const std::uint16_t out = request.output;
+    // A structured form keeps standard output for its own lines: a CSV run writes the
+    // text header and summary to standard error, a JSON run writes them as objects
+    // (and what the pre-scan and the fleet-map search report to standard error).
+    const bool json = options.form == OutputForm::json;
+    const std::uint16_t text_out = options.form == OutputForm::text ? out : request.errors;
     // The one global of a run: the reader's buffer is as large as the stack that the
     // start-up check makes sure of, so it lives outside the stack. Runs follow each
     // other, and each starts the reader afresh.
     static InputReader reader;
     reader_init(reader, request.input);
 
-    write_text(out, run_title());
-    if (options.text) write_text(out, options.alt_text ? Text(msg_alt_text_input) : Text(msg_text_input));
-    if (options.six_byte) write_text(out, msg_six_byte_input);
+    if (!json) {
+        write_text(text_out, run_title());
+        if (options.text) write_text(text_out, options.alt_text ? Text(msg_alt_text_input) : Text(msg_text_input));
+        if (options.six_byte) write_text(text_out, msg_six_byte_input);
+    }
 
-    const PrescanResult learned = prescan_capture(reader, options, out);
+    const PrescanResult learned = prescan_capture(reader, options, text_out);
     if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
     if (learned.system_id_conflict) show_message(msg_system_id_conflict);
 
     std::uint16_t kind_mask = learned.kind_mask;
     FleetMapLoad load;
-    print_fleet_map_line(request, learned.system_id, load, kind_mask);
+    const bool loaded = print_fleet_map_line(request, text_out, !json, learned.system_id, load, kind_mask);
     // No kind left means the patterns contradicted each other: any kind may apply.
     if (kind_mask == 0) kind_mask = SYSKIND_ALL;
-    print_kinds(out, learned.saw_320_30b, kind_mask);
+    if (json) {
+        print_json_header(out, options, learned, loaded ? static_cast<const char*>(load.line) : nullptr, kind_mask);
+    } else {
+        print_kinds(text_out, learned.saw_320_30b, kind_mask);
+    }
+    if (options.form == OutputForm::csv) print_csv_heading(out);
 
     reader_rewind(reader);
     SummaryFacts facts;
     const DecodeSetup setup{options, load.map, kind_mask, out, request.errors};
     decode_pass(reader, setup, facts);
     if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
-    print_summary(options, learned.system_id, facts, out, request.errors);
+    if (json) {
+        print_json_summary(learned.system_id, facts, out, request.errors);
+    } else {
+        print_summary(options, learned.system_id, facts, text_out, request.errors);
+    }
     return 0;
 }
 
@@ -110,6 +195,10 @@ int run_command(const Options& options, const FleetMapSource& fleet_map) {
     if (handle_is_file(HANDLE_STDIN) == 0 || options.help) {
         show_usage(HANDLE_STDERR);
         return 0;
+    }
+    if (options.bad_value) {
+        write_text(HANDLE_STDERR, msg_bad_filter_value);
+        return 2;
     }
     // Read only once the options are known, so the usage and version paths read no input.
     const int prepared = platform_prepare_input();

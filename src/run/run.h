@@ -39,5 +39,8 @@ struct SummaryFacts;
 void print_summary(const Options& options, std::uint16_t system_id, const SummaryFacts& facts,
                    std::uint16_t out, std::uint16_t errors);
 
+// The summary as one JSON object on out; the statistics line on errors as well.
+void print_json_summary(std::uint16_t system_id, const SummaryFacts& facts, std::uint16_t out, std::uint16_t errors);
+
 // The title line, first of both the usage text and the header.
 Text run_title();

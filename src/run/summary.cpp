@@ -68,7 +68,12 @@ void print_summary(const Options& options, std::uint16_t system_id, const Summar
     }
     if (facts.repeat_count != 0) {
         write_text(errors, '\a');
-        show_formatted(fmt_repeat_count, arg_i64(facts.repeat_count));
+        // Beside the CSV rows the summary is on standard error alone.
+        if (out == HANDLE_STDOUT) {
+            show_formatted(fmt_repeat_count, arg_i64(facts.repeat_count));
+        } else {
+            print_to(out, fmt_repeat_count, arg_i64(facts.repeat_count));
+        }
     }
 
     // The counters and the ratio are 64-bit so that long captures count right; for
@@ -76,6 +81,88 @@ void print_summary(const Options& options, std::uint16_t system_id, const Summar
     if (facts.osw_search_count >= 2) {
         const auto searches = static_cast<std::int64_t>(facts.osw_search_count);
         const auto lookups = static_cast<std::int64_t>(facts.table_lookup_count);
+        print_to(errors, fmt_statistics, arg_i64(searches), arg_i64(lookups), arg_i64(lookups * 100 / searches));
+    }
+}
+
+// {"type":"summary","system":"2A5C","system_dec":10844,"latest_site":1,
+//  "one_word_system_id":false,"cw_identification":false,"site_identifier_text":"AB",
+//  "sites":[1],"fleet_map_mismatch":false,"repeat_alerts":0,
+//  "statistics":{"searches":1234,"table_lookups":5678,"per_search":4.6}}
+void print_json_summary(std::uint16_t system_id, const SummaryFacts& facts, std::uint16_t out, std::uint16_t errors) {
+    StructLine line;
+    line_reset(line);
+    json_open(line, '{');
+    json_key(line, Text("type"));
+    json_string(line, Text("summary"));
+    json_key(line, Text("system"));
+    if (system_id != 0) {
+        char digits[SHORT_TEXT_SIZE];
+        format_into(digits, sizeof digits, fmt_system_id, arg_u16(system_id));
+        json_string(line, static_cast<const char*>(digits));
+        json_key_dec(line, Text("system"));
+        json_number(line, system_id);
+    } else {
+        json_null(line);
+    }
+    json_key(line, Text("latest_site"));
+    if (facts.special_number != -1) {
+        json_number(line, facts.special_number);
+    } else {
+        json_null(line);
+    }
+    json_key(line, Text("one_word_system_id"));
+    json_bool(line, facts.special_flag_seen);
+    json_key(line, Text("cw_identification"));
+    json_bool(line, facts.status_ef_seen);
+    char ident_text[IDENT_TEXT_SIZE];
+    text_copy(ident_text, sizeof ident_text, Text(static_cast<const char*>(facts.ident_text)));
+    strip_trailing_blanks(ident_text);
+    json_key(line, Text("site_identifier_text"));
+    if (ident_text[0] != 0) {
+        json_string(line, static_cast<const char*>(ident_text));
+    } else {
+        json_null(line);
+    }
+    json_key(line, Text("sites"));
+    json_open(line, '[');
+    for (int n = 1; n <= SITE_NUMBER_LIMIT; ++n) {
+        if (facts.numbers_seen[n] == 0) continue;
+        if (!line.first) line_put(line, ",", 1);
+        json_number(line, n);
+        line.first = false;
+    }
+    json_close(line, ']');
+    json_key(line, Text("fleet_map_mismatch"));
+    json_bool(line, facts.fleet_mismatch_seen);
+    json_key(line, Text("repeat_alerts"));
+    json_number(line, facts.repeat_count);
+    json_key(line, Text("statistics"));
+    const auto searches = static_cast<std::int64_t>(facts.osw_search_count);
+    const auto lookups = static_cast<std::int64_t>(facts.table_lookup_count);
+    if (searches >= 2) {
+        json_open(line, '{');
+        json_key(line, Text("searches"));
+        json_number(line, searches);
+        json_key(line, Text("table_lookups"));
+        json_number(line, lookups);
+        // The same hundredths as the statistics line, written as a number.
+        const std::int64_t ratio = lookups * 100 / searches;
+        char per_search[32];
+        format_into(per_search, sizeof per_search, Text("%l.%02l"), arg_i64(ratio / 100), arg_i64(ratio % 100));
+        json_key(line, Text("per_search"));
+        line_put(line, Text(static_cast<const char*>(per_search)));
+        json_close(line, '}');
+    } else {
+        json_null(line);
+    }
+    json_close(line, '}');
+    line_put(line, "\n", 1);
+    write_text(out, static_cast<const char*>(line.text));
+
+    if (facts.fleet_mismatch_seen) write_text(errors, '\a');
+    if (facts.repeat_count != 0) write_text(errors, '\a');
+    if (searches >= 2) {
         print_to(errors, fmt_statistics, arg_i64(searches), arg_i64(lookups), arg_i64(lookups * 100 / searches));
     }
 }

@@ -203,3 +203,43 @@ void bin_to_text(std::uint16_t value, char* out);
 void hex_to_text(std::uint16_t value, char* out);
 // 0 on success, 1 when out of range or overflowing, 2 when there is no digit.
 int parse_signed(const char* text, const char** end, std::int16_t* value);
+
+// ===== Structured lines =====
+//
+// One line of JSON or of CSV, built in a fixed buffer before it is written. The
+// buffer holds the longest line the program makes (a header with a whole fleet-map
+// line, every byte of it escaped); a longer one is cut and marked cut, never spilled.
+// Every value taken from the capture or a file goes through an escaping writer, and
+// the escapes are ASCII, so a line is valid UTF-8 whatever the bytes were.
+
+constexpr std::size_t STRUCT_LINE_SIZE = 8192;
+
+struct StructLine {
+    char text[STRUCT_LINE_SIZE];
+    std::size_t used = 0;  // characters in text; text[used] is the zero
+    bool cut = false;      // something did not fit
+    bool first = true;     // no member or column written yet at this level
+};
+
+void line_reset(StructLine& line);
+void line_put(StructLine& line, const char* text, std::size_t n);
+void line_put(StructLine& line, Text text);
+// A JSON string: the quotes, and each byte that JSON or UTF-8 cannot take as it
+// stands written as \u00XX (a byte above 0x7F stands for the character of its value).
+void json_string(StructLine& line, const char* text, std::size_t n);
+void json_string(StructLine& line, Text text);
+// ",\"key\":" (no comma before the first member of an object).
+void json_key(StructLine& line, Text key);
+// The key with "_dec" after it.
+void json_key_dec(StructLine& line, Text key);
+void json_number(StructLine& line, std::int64_t value);
+void json_bool(StructLine& line, bool value);
+void json_null(StructLine& line);
+// Opens an object or an array: its first member then takes no comma.
+void json_open(StructLine& line, char bracket);
+void json_close(StructLine& line, char bracket);
+// One CSV field, comma first unless it is the first of the row; quoted (RFC 4180)
+// when it holds a comma, a quote, a CR or LF, or a leading or trailing blank.
+void csv_field(StructLine& line, const char* text, std::size_t n);
+void csv_field(StructLine& line, Text text);
+void csv_number(StructLine& line, std::int64_t value);

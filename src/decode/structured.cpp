@@ -1,0 +1,391 @@
+// Structured output: each message as named fields, in JSON Lines or as a CSV row,
+// and the filters that choose which messages a run writes.
+//
+// A message is written whole once its first line would be: the head of the queue
+// is its first word, the word after it (idle words and markers skipped) its second.
+// Notes and alerts raised for it were held until then, so they come with it.
+//
+// JSON message object (one line):
+//   {"type":"message","record":12,"offset":44,"time":null,"name":"group_voice_grant",
+//    "text":"Group call: ...","words":[{"cmd":"308","group":true,"id":"4031"},...],
+//    "fields":{"radio":"4031","radio_dec":16433,"talkgroup":"234",...}}
+#include "decode/decode_internal.h"
+
+namespace {
+
+STORED_TEXT auto name_unknown = scramble_text("unknown");
+STORED_TEXT auto name_unknown_near_gap = scramble_text("unknown_near_gap");
+STORED_TEXT auto name_unreliable_after_gap = scramble_text("unreliable_after_gap");
+STORED_TEXT auto name_site_broadcast = scramble_text("site_broadcast");
+STORED_TEXT auto name_site_features = scramble_text("site_features");
+STORED_TEXT auto name_internal_error = scramble_text("internal_error");
+
+STORED_TEXT auto note_fleet_map = scramble_text("fleet_map_note");
+STORED_TEXT auto note_repeat = scramble_text("repeat");
+STORED_TEXT auto note_unknown_channel = scramble_text("unknown_channel");
+
+Text code_message_name(CodeMessage message) {
+    switch (message) {
+    case CodeMessage::unknown:
+        return name_unknown;
+    case CodeMessage::unknown_near_gap:
+        return name_unknown_near_gap;
+    case CodeMessage::unreliable_after_gap:
+        return name_unreliable_after_gap;
+    case CodeMessage::site_broadcast:
+        return name_site_broadcast;
+    case CodeMessage::site_features:
+        return name_site_features;
+    case CodeMessage::internal_error:
+        return name_internal_error;
+    case CodeMessage::none:
+        break;
+    }
+    return name_unknown;
+}
+
+Text message_name(const DecodeState& state, const RuleRow* row) {
+    if (row != nullptr && row->name != RowName::none) return row_name_text(row->name);
+    return code_message_name(state.code_message);
+}
+
+// The record number of the entry at the head of the queue: every record read
+// waits in the queue in order, so the entries are the latest ones read.
+std::uint32_t head_record(const DecodeState& state) {
+    return state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
+}
+
+std::int64_t record_offset(const DecodeState& state, std::uint32_t record) {
+    return state.offsets[record % OFFSET_RING_SIZE];
+}
+
+// The entry of the message's second word: the next one that is a word.
+const Osw* second_word(const DecodeState& state) {
+    for (std::int16_t i = 1; i < state.queue.count; ++i) {
+        const Osw& entry = state.queue.entries[i];
+        if (entry.cmd != CMD_IDLE && entry.cmd != CMD_GAP) return &entry;
+    }
+    return nullptr;
+}
+
+void put_hex(StructLine& line, std::uint16_t value, Text format) {
+    char digits[8];
+    format_into(digits, sizeof digits, format, arg_u16(value));
+    json_string(line, static_cast<const char*>(digits));
+}
+
+void put_word(StructLine& line, const Osw& word) {
+    json_open(line, '{');
+    json_key(line, Text("cmd"));
+    put_hex(line, word.cmd, Text("%03x"));
+    json_key(line, Text("group"));
+    json_bool(line, word.status != 0);
+    json_key(line, Text("id"));
+    put_hex(line, word.id, Text("%04x"));
+    json_close(line, '}');
+}
+
+// "308 G 4031", as the raw column of the log.
+void put_raw_form(StructLine& line, const Osw& word) {
+    char raw[16];
+    format_into(raw, sizeof raw, Text("%03x %s %04x"), arg_u16(word.cmd), arg_char(word.status != 0 ? 'G' : 'I'),
+                arg_u16(word.id));
+    line_put(line, Text(static_cast<const char*>(raw)));
+}
+
+void put_common(StructLine& line, const DecodeState& state, Text type, std::uint32_t record) {
+    json_open(line, '{');
+    json_key(line, Text("type"));
+    json_string(line, type);
+    json_key(line, Text("record"));
+    json_number(line, record);
+    json_key(line, Text("offset"));
+    json_number(line, record_offset(state, record));
+    json_key(line, Text("time"));
+    if (state.last_time[0] != 0) {
+        json_string(line, static_cast<const char*>(state.last_time));
+    } else {
+        json_null(line);
+    }
+}
+
+void write_line_out(const DecodeState& state, StructLine& line) {
+    line_put(line, "\n", 1);
+    write_text(state.setup.out, static_cast<const char*>(line.text));
+}
+
+// A log line without its "-- " and its line end.
+void note_body(const char* line, const char** start, std::size_t* length) {
+    const char* body = line;
+    if (body[0] == '-' && body[1] == '-' && body[2] == ' ') body += 3;
+    std::size_t n = text_length(Text(body));
+    if (n > 0 && body[n - 1] == '\n') --n;
+    *start = body;
+    *length = n;
+}
+
+Text note_kind_name(NoteKind kind) {
+    switch (kind) {
+    case NoteKind::fleet_map:
+        return note_fleet_map;
+    case NoteKind::repeat:
+        return note_repeat;
+    case NoteKind::unknown_channel:
+        return note_unknown_channel;
+    }
+    return note_repeat;
+}
+
+void put_fields(StructLine& line, const MessageFields& fields) {
+    json_open(line, '{');
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        const MessageField& field = fields.items[i];
+        const Text name = field_name_text(field.name);
+        json_key(line, name);
+        switch (field.form) {
+        case FieldForm::id:
+            json_string(line, static_cast<const char*>(field.shown));
+            json_key_dec(line, name);
+            json_number(line, field.value);
+            break;
+        case FieldForm::number:
+            json_number(line, field.value);
+            break;
+        case FieldForm::text:
+            json_string(line, static_cast<const char*>(field.shown));
+            break;
+        case FieldForm::flag:
+            json_bool(line, field.value != 0);
+            break;
+        }
+    }
+    json_close(line, '}');
+}
+
+void write_json_message(DecodeState& state, const RuleRow* row, int words, Text text) {
+    const std::uint32_t record = head_record(state);
+    StructLine line;
+    for (std::size_t i = 0; i < state.notes.count; ++i) {
+        line_reset(line);
+        const bool fleet_map = state.notes.kinds[i] == NoteKind::fleet_map;
+        put_common(line, state, fleet_map ? Text(note_fleet_map) : Text("alert"), record);
+        if (!fleet_map) {
+            json_key(line, Text("kind"));
+            json_string(line, note_kind_name(state.notes.kinds[i]));
+        }
+        const char* body = nullptr;
+        std::size_t length = 0;
+        note_body(state.notes.lines[i], &body, &length);
+        json_key(line, Text("text"));
+        json_string(line, body, length);
+        json_close(line, '}');
+        write_line_out(state, line);
+    }
+    line_reset(line);
+    put_common(line, state, Text("message"), record);
+    json_key(line, Text("name"));
+    json_string(line, message_name(state, row));
+    json_key(line, Text("text"));
+    json_string(line, text);
+    json_key(line, Text("words"));
+    json_open(line, '[');
+    put_word(line, state.queue.entries[0]);
+    const Osw* second = words == 2 ? second_word(state) : nullptr;
+    if (second != nullptr) {
+        line_put(line, ",", 1);
+        put_word(line, *second);
+    }
+    json_close(line, ']');
+    json_key(line, Text("fields"));
+    put_fields(line, state.fields);
+    json_close(line, '}');
+    write_line_out(state, line);
+}
+
+// The values of one class, joined by blanks: the CSV columns radio, talkgroup,
+// channel and site.
+void csv_class(StructLine& line, const MessageFields& fields, FieldClass wanted) {
+    char joined[MESSAGE_FIELD_LIMIT * FIELD_TEXT_SIZE];
+    joined[0] = 0;
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        const MessageField& field = fields.items[i];
+        if (field_class(field.name) != wanted) continue;
+        if (joined[0] != 0) text_append(joined, sizeof joined, Text(' '));
+        if (field.form == FieldForm::number) {
+            char digits[24];
+            wide_to_text(field.value, digits);
+            text_append(joined, sizeof joined, Text(static_cast<const char*>(digits)));
+        } else {
+            text_append(joined, sizeof joined, Text(static_cast<const char*>(field.shown)));
+        }
+    }
+    csv_field(line, static_cast<const char*>(joined));
+}
+
+void write_csv_message(DecodeState& state, int words, Text text, const RuleRow* row) {
+    const std::uint32_t record = head_record(state);
+    StructLine line;
+    line_reset(line);
+    csv_number(line, record);
+    csv_number(line, record_offset(state, record));
+    csv_field(line, static_cast<const char*>(state.last_time));
+    StructLine raw;
+    line_reset(raw);
+    put_raw_form(raw, state.queue.entries[0]);
+    const Osw* second = words == 2 ? second_word(state) : nullptr;
+    if (second != nullptr) {
+        line_put(raw, " / ", 3);
+        put_raw_form(raw, *second);
+    }
+    csv_field(line, raw.text, raw.used);
+    csv_field(line, message_name(state, row));
+    csv_class(line, state.fields, FieldClass::radio);
+    csv_class(line, state.fields, FieldClass::talkgroup);
+    csv_class(line, state.fields, FieldClass::channel);
+    csv_class(line, state.fields, FieldClass::site);
+    const char* options = "";
+    for (std::size_t i = 0; i < state.fields.count; ++i)
+        if (state.fields.items[i].name == FieldName::options) options = state.fields.items[i].shown;
+    csv_field(line, options);
+    csv_field(line, text);
+    // The notes and alerts of the message, joined by " | ".
+    line_reset(raw);
+    for (std::size_t i = 0; i < state.notes.count; ++i) {
+        const char* body = nullptr;
+        std::size_t length = 0;
+        note_body(state.notes.lines[i], &body, &length);
+        if (i > 0) line_put(raw, " | ", 3);
+        line_put(raw, body, length);
+    }
+    csv_field(line, raw.text, raw.used);
+    write_line_out(state, line);
+}
+
+bool list_holds(const FilterList& list, std::int32_t value) {
+    for (std::uint8_t i = 0; i < list.count; ++i)
+        if (list.values[i] == value) return true;
+    return false;
+}
+
+// Whether a field of the class holds a value of the list; an empty list passes.
+bool class_matches(const MessageFields& fields, FieldClass wanted, const FilterList& list) {
+    if (list.count == 0) return true;
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        const MessageField& field = fields.items[i];
+        if (field.name == FieldName::control_channel) continue;  // where the system is, not a call
+        if (field_class(field.name) == wanted && list_holds(list, field.value)) return true;
+    }
+    return false;
+}
+
+bool name_matches(const char* names, Text name) {
+    if (names[0] == 0) return true;
+    char sought[FIELD_TEXT_SIZE + 2];
+    sought[0] = ',';
+    text_copy(sought + 1, sizeof sought - 2, name);
+    text_append(sought, sizeof sought, Text(','));
+    return text_find(names, Text(static_cast<const char*>(sought))) != nullptr;
+}
+
+}  // namespace
+
+void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
+               std::size_t length) {
+    // A name already given in this message takes its second form ("radio_2").
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        if (fields.items[i].name != name) continue;
+        name = second_field(name);
+        if (name == FieldName::none) return;
+        i = static_cast<std::size_t>(-1);
+    }
+    if (fields.count >= MESSAGE_FIELD_LIMIT) return;
+    MessageField& field = fields.items[fields.count++];
+    field.name = name;
+    field.form = form;
+    field.value = value;
+    if (length >= FIELD_TEXT_SIZE) length = FIELD_TEXT_SIZE - 1;
+    for (std::size_t i = 0; i < length; ++i) field.shown[i] = shown[i];
+    field.shown[length] = 0;
+}
+
+void add_id_field(MessageFields& fields, FieldName name, Text format, std::uint16_t value) {
+    char digits[8];
+    format_into(digits, sizeof digits, format, arg_u16(value));
+    add_field(fields, name, FieldForm::id, value, digits, text_length(Text(static_cast<const char*>(digits))));
+}
+
+void add_number_field(MessageFields& fields, FieldName name, std::int32_t value) {
+    add_field(fields, name, FieldForm::number, value, "", 0);
+}
+
+void add_text_field(MessageFields& fields, FieldName name, const char* text) {
+    add_field(fields, name, FieldForm::text, 0, text, text_length(Text(text)));
+}
+
+void emit_note(DecodeState& state, NoteKind kind, const char* line) {
+    if (!state.hold_notes) {
+        write_text(state.setup.out, line);
+        return;
+    }
+    HeldNotes& notes = state.notes;
+    if (notes.count >= HELD_NOTE_LIMIT) return;
+    notes.kinds[notes.count] = kind;
+    text_copy(notes.lines[notes.count], NOTE_TEXT_SIZE, Text(line));
+    ++notes.count;
+}
+
+bool message_passes(const DecodeState& state, const RuleRow* row) {
+    const Options& options = state.setup.options;
+    if (!options.filtering()) return true;
+    const MessageFields& fields = state.fields;
+    return class_matches(fields, FieldClass::talkgroup, options.talkgroups) &&
+           class_matches(fields, FieldClass::radio, options.radios) &&
+           class_matches(fields, FieldClass::channel, options.channels) &&
+           name_matches(options.message_names, message_name(state, row));
+}
+
+void write_structured_message(DecodeState& state, const RuleRow* row, int words, Text text) {
+    if (state.setup.options.form == OutputForm::csv) {
+        write_csv_message(state, words, text, row);
+    } else {
+        write_json_message(state, row, words, text);
+    }
+}
+
+void write_structured_marker(DecodeState& state) {
+    const Osw& head = state.queue.entries[0];
+    const std::uint32_t record = head_record(state);
+    StructLine line;
+    line_reset(line);
+    if (head.cmd == CMD_IDLE) {
+        put_common(line, state, Text("idle"), record);
+        json_key(line, Text("words"));
+        json_open(line, '[');
+        put_word(line, head);
+        json_close(line, ']');
+    } else if (head.gap_kind == GAP_TIME_STAMP) {
+        put_common(line, state, Text("time_stamp"), record);
+        char text[PRINT_BUFFER_SIZE];
+        char iso[TIME_TEXT_SIZE];
+        format_time_stamp(state, text, sizeof text, iso);
+        const char* body = nullptr;
+        std::size_t length = 0;
+        note_body(text, &body, &length);
+        json_key(line, Text("text"));
+        json_string(line, body, length);
+    } else {
+        const bool gap = head.gap_kind == GAP_OTHER;
+        put_common(line, state, gap ? Text("gap") : Text("no_word"), record);
+        if (!gap) {
+            json_key(line, Text("kind"));
+            json_string(line, Text(head.status == STATUS_F ? 'F' : 'B'));
+        }
+    }
+    json_close(line, '}');
+    write_line_out(state, line);
+}
+
+void count_activity(DecodeState& state, const RuleRow* row) {
+    (void)state;
+    (void)row;
+}
