@@ -61,6 +61,21 @@ enum class CodeMessage : std::uint8_t {
     internal_error,        // the tables and a handler disagree
 };
 
+constexpr std::size_t CODE_MESSAGE_COUNT = 7;
+
+// The names of structured output, quoted and ready to copy (keys with their colon),
+// made once per pass: a structured run writes millions of them.
+struct KeyText {
+    char text[40];
+    std::uint8_t length;
+};
+struct StructuredNames {
+    KeyText field_keys[FIELD_NAME_COUNT];      // "radio":
+    KeyText field_dec_keys[FIELD_NAME_COUNT];  // "radio_dec":
+    KeyText row_names[ROW_NAME_COUNT];         // "group_voice_grant"
+    KeyText code_names[CODE_MESSAGE_COUNT];    // "unknown"
+};
+
 // The notes and alerts that belong to the next message: held until its line is
 // written, so that they pass a filter with it and stand next to it in the
 // structured forms.
@@ -104,6 +119,7 @@ struct DecodeState {
     CodeMessage code_message = CodeMessage::none;  // the name of the next message made without a row
     MessageFields fields;         // the fields of the message being built
     HeldNotes notes;              // notes and alerts of the message being built
+    StructuredNames names;        // made when fields are gathered
     std::int64_t offsets[OFFSET_RING_SIZE] = {};   // capture offset of record n at n % size
     char last_time[TIME_TEXT_SIZE] = {};           // the latest time stamp written; empty before the first
     std::uint32_t time_record = 0;                 // its record number; 0 before the first
@@ -219,6 +235,7 @@ void print_time_stamp(DecodeState& state);
 void format_time_stamp(const DecodeState& state, char* line, std::size_t cap, char (&iso)[TIME_TEXT_SIZE]);
 
 // ===== Structured output (structured.cpp) =====
+void prepare_structured_names(StructuredNames& names);
 // Whether the message just built passes the options' filters.
 bool message_passes(const DecodeState& state, const RuleRow* row);
 // The message's object or row, its held notes and alerts before it (JSON) or in its

@@ -150,6 +150,7 @@ void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& fa
     const bool structured = options.form != OutputForm::text;
     state.collect_fields = structured || options.filtering() || options.activity || options.no_idle;
     state.hold_notes = !options.quiet && (structured || options.filtering());
+    if (state.collect_fields) prepare_structured_names(state.names);
 
     do {
         if (read_record_decode(reader, setup.options, setup.out, window.incoming) != 0) {

@@ -31,6 +31,10 @@ enum class FieldName : std::uint8_t {
 #undef OSWLOG_FIELD_ENUM
 };
 
+#define OSWLOG_FIELD_ONE(name) +1
+constexpr std::size_t FIELD_NAME_COUNT = 3 OSWLOG_FIELD_NAMES(OSWLOG_FIELD_ONE);
+#undef OSWLOG_FIELD_ONE
+
 // What a field holds, and so how it is written.
 enum class FieldForm : std::uint8_t {
     id,      // hexadecimal as the log shows it, and its decimal value beside it

@@ -632,7 +632,7 @@ STORED_TEXT auto field_name_store = std::tuple{OSWLOG_FIELD_NAMES(OSWLOG_FIELD_N
 
 // The names before the first spelled one are not fields.
 constexpr std::size_t FIELD_NAME_FIRST = static_cast<std::size_t>(FieldName::second) + 1;
-constexpr std::size_t FIELD_NAME_COUNT = FIELD_NAME_FIRST + std::tuple_size_v<decltype(field_name_store)>;
+static_assert(FIELD_NAME_COUNT == FIELD_NAME_FIRST + std::tuple_size_v<decltype(field_name_store)>);
 
 template <std::size_t... I>
 consteval std::array<Text, FIELD_NAME_COUNT> field_texts(std::index_sequence<I...>) {

@@ -49,6 +49,21 @@ Text message_name(const DecodeState& state, const RuleRow* row) {
     return code_message_name(state.code_message);
 }
 
+const KeyText& message_name_key(const DecodeState& state, const RuleRow* row) {
+    if (row != nullptr && row->name != RowName::none) return state.names.row_names[static_cast<std::size_t>(row->name)];
+    return state.names.code_names[static_cast<std::size_t>(state.code_message)];
+}
+
+// text quoted (a name: no byte needs an escape), with a colon for a key.
+void make_key(KeyText& key, Text text, const char* tail, bool colon) {
+    key.text[0] = '"';
+    text_copy(key.text + 1, sizeof key.text - 4, text);
+    text_append(key.text, sizeof key.text - 2, Text(tail));
+    text_append(key.text, sizeof key.text - 1, Text('"'));
+    if (colon) text_append(key.text, sizeof key.text, Text(':'));
+    key.length = static_cast<std::uint8_t>(text_length(Text(static_cast<const char*>(key.text))));
+}
+
 // The record number of the entry at the head of the queue: every record read
 // waits in the queue in order, so the entries are the latest ones read.
 std::uint32_t head_record(const DecodeState& state) {
@@ -68,42 +83,42 @@ const Osw* second_word(const DecodeState& state) {
     return nullptr;
 }
 
-void put_hex(StructLine& line, std::uint16_t value, Text format) {
-    char digits[8];
-    format_into(digits, sizeof digits, format, arg_u16(value));
-    json_string(line, static_cast<const char*>(digits));
-}
-
 void put_word(StructLine& line, const Osw& word) {
     json_open(line, '{');
-    json_key(line, Text("cmd"));
-    put_hex(line, word.cmd, Text("%03x"));
-    json_key(line, Text("group"));
+    json_member(line, "\"cmd\":");
+    json_hex(line, word.cmd, 3);
+    json_member(line, "\"group\":");
     json_bool(line, word.status != 0);
-    json_key(line, Text("id"));
-    put_hex(line, word.id, Text("%04x"));
+    json_member(line, "\"id\":");
+    json_hex(line, word.id, 4);
     json_close(line, '}');
 }
 
 // "308 G 4031", as the raw column of the log.
 void put_raw_form(StructLine& line, const Osw& word) {
-    char raw[16];
-    format_into(raw, sizeof raw, Text("%03x %s %04x"), arg_u16(word.cmd), arg_char(word.status != 0 ? 'G' : 'I'),
-                arg_u16(word.id));
-    line_put(line, Text(static_cast<const char*>(raw)));
+    constexpr char upper[] = "0123456789ABCDEF";
+    const char raw[] = {upper[(word.cmd >> 8) & 0xF], upper[(word.cmd >> 4) & 0xF], upper[word.cmd & 0xF], ' ',
+                        word.status != 0 ? 'G' : 'I', ' ', upper[word.id >> 12], upper[(word.id >> 8) & 0xF],
+                        upper[(word.id >> 4) & 0xF], upper[word.id & 0xF]};
+    line_put(line, raw, sizeof raw);
 }
 
-void put_common(StructLine& line, const DecodeState& state, Text type, std::uint32_t record) {
+// type is the quoted type ("\"message\"").
+template <std::size_t N>
+void put_common(StructLine& line, const DecodeState& state, const char (&type)[N], std::uint32_t record) {
     json_open(line, '{');
-    json_key(line, Text("type"));
-    json_string(line, type);
-    json_key(line, Text("record"));
+    json_member(line, "\"type\":");
+    line_put(line, type, N - 1);
+    json_member(line, "\"record\":");
     json_number(line, record);
-    json_key(line, Text("offset"));
+    json_member(line, "\"offset\":");
     json_number(line, record_offset(state, record));
-    json_key(line, Text("time"));
+    json_member(line, "\"time\":");
     if (state.last_time[0] != 0) {
-        json_string(line, static_cast<const char*>(state.last_time));
+        // Digits, '-', 'T' and ':' only: no escape to look for.
+        line_put(line, "\"", 1);
+        line_put(line, state.last_time, text_length(Text(static_cast<const char*>(state.last_time))));
+        line_put(line, "\"", 1);
     } else {
         json_null(line);
     }
@@ -136,30 +151,98 @@ Text note_kind_name(NoteKind kind) {
     return note_repeat;
 }
 
-void put_fields(StructLine& line, const MessageFields& fields) {
-    json_open(line, '{');
+// ----- The message object, written straight into the line -----
+//
+// A message object has a bound: its text is at most a line (PRINT_BUFFER_SIZE), each
+// field's text at most FIELD_TEXT_SIZE, every byte escaped to six at worst. So the
+// object is written without a check per piece.
+constexpr std::size_t MESSAGE_OBJECT_LIMIT =
+    200 + 6 * PRINT_BUFFER_SIZE + 2 * 64 +
+    MESSAGE_FIELD_LIMIT * (2 * sizeof(KeyText::text) + 6 * FIELD_TEXT_SIZE + 2 + 24);
+static_assert(MESSAGE_OBJECT_LIMIT < STRUCT_LINE_SIZE);
+
+template <std::size_t N>
+inline char* put_at(char* out, const char (&literal)[N]) {
+    __builtin_memcpy(out, literal, N - 1);
+    return out + N - 1;
+}
+
+inline char* put_at(char* out, const KeyText& key) {
+    __builtin_memcpy(out, key.text, sizeof key.text);  // the whole array: a fixed copy is the cheaper
+    return out + key.length;
+}
+
+inline char* put_hex_at(char* out, std::uint16_t value, int digits) {
+    constexpr char upper[] = "0123456789ABCDEF";
+    *out++ = '"';
+    for (int i = digits - 1; i >= 0; --i) *out++ = upper[(value >> (4 * i)) & 0xF];
+    *out++ = '"';
+    return out;
+}
+
+inline char* put_word_at(char* out, const Osw& word) {
+    out = put_at(out, "{\"cmd\":");
+    out = put_hex_at(out, word.cmd, 3);
+    out = word.status != 0 ? put_at(out, ",\"group\":true,\"id\":") : put_at(out, ",\"group\":false,\"id\":");
+    out = put_hex_at(out, word.id, 4);
+    *out++ = '}';
+    return out;
+}
+
+// {"type":..,"record":..,"offset":..,"time":..  (type quoted, without its object)
+template <std::size_t N>
+char* put_common_at(char* out, const DecodeState& state, const char (&type)[N], std::uint32_t record) {
+    out = put_at(out, "{\"type\":");
+    out = put_at(out, type);
+    out = put_at(out, ",\"record\":");
+    out = json_number_at(out, record);
+    out = put_at(out, ",\"offset\":");
+    out = json_number_at(out, static_cast<std::uint64_t>(record_offset(state, record)));
+    out = put_at(out, ",\"time\":");
+    if (state.last_time[0] != 0) {
+        // Digits, '-', 'T' and ':' only: no escape to look for.
+        *out++ = '"';
+        for (const char* c = state.last_time; *c != 0; ++c) *out++ = *c;
+        *out++ = '"';
+    } else {
+        out = put_at(out, "null");
+    }
+    return out;
+}
+
+char* put_fields_at(char* out, const DecodeState& state) {
+    const MessageFields& fields = state.fields;
+    *out++ = '{';
     for (std::size_t i = 0; i < fields.count; ++i) {
         const MessageField& field = fields.items[i];
-        const Text name = field_name_text(field.name);
-        json_key(line, name);
+        const auto name = static_cast<std::size_t>(field.name);
+        if (i != 0) *out++ = ',';
+        out = put_at(out, state.names.field_keys[name]);
         switch (field.form) {
         case FieldForm::id:
-            json_string(line, static_cast<const char*>(field.shown));
-            json_key_dec(line, name);
-            json_number(line, field.value);
+            // Hexadecimal digits only: no escape to look for.
+            *out++ = '"';
+            for (const char* c = field.shown; *c != 0; ++c) *out++ = *c;
+            *out++ = '"';
+            *out++ = ',';
+            out = put_at(out, state.names.field_dec_keys[name]);
+            out = json_number_at(out, static_cast<std::uint32_t>(field.value));
             break;
         case FieldForm::number:
-            json_number(line, field.value);
+            if (field.value < 0) *out++ = '-';
+            out = json_number_at(out, field.value < 0 ? 0u - static_cast<std::uint32_t>(field.value)
+                                                      : static_cast<std::uint32_t>(field.value));
             break;
         case FieldForm::text:
-            json_string(line, static_cast<const char*>(field.shown));
+            out = json_string_at(out, field.shown, text_length(Text(static_cast<const char*>(field.shown))));
             break;
         case FieldForm::flag:
-            json_bool(line, field.value != 0);
+            out = field.value != 0 ? put_at(out, "true") : put_at(out, "false");
             break;
         }
     }
-    json_close(line, '}');
+    *out++ = '}';
+    return out;
 }
 
 void write_json_message(DecodeState& state, const RuleRow* row, int words, Text text) {
@@ -168,8 +251,10 @@ void write_json_message(DecodeState& state, const RuleRow* row, int words, Text 
     for (std::size_t i = 0; i < state.notes.count; ++i) {
         line_reset(line);
         const bool fleet_map = state.notes.kinds[i] == NoteKind::fleet_map;
-        put_common(line, state, fleet_map ? Text(note_fleet_map) : Text("alert"), record);
-        if (!fleet_map) {
+        if (fleet_map) {
+            put_common(line, state, "\"fleet_map_note\"", record);
+        } else {
+            put_common(line, state, "\"alert\"", record);
             json_key(line, Text("kind"));
             json_string(line, note_kind_name(state.notes.kinds[i]));
         }
@@ -181,25 +266,26 @@ void write_json_message(DecodeState& state, const RuleRow* row, int words, Text 
         json_close(line, '}');
         write_line_out(state, line);
     }
-    line_reset(line);
-    put_common(line, state, Text("message"), record);
-    json_key(line, Text("name"));
-    json_string(line, message_name(state, row));
-    json_key(line, Text("text"));
-    json_string(line, text);
-    json_key(line, Text("words"));
-    json_open(line, '[');
-    put_word(line, state.queue.entries[0]);
+    char* out = put_common_at(line.text, state, "\"message\"", record);
+    out = put_at(out, ",\"name\":");
+    out = put_at(out, message_name_key(state, row));
+    out = put_at(out, ",\"text\":");
+    const char* plain = text.str();
+    std::size_t length = text_length(Text(plain));
+    if (length > PRINT_BUFFER_SIZE) length = PRINT_BUFFER_SIZE;
+    out = json_string_at(out, plain, length);
+    out = put_at(out, ",\"words\":[");
+    out = put_word_at(out, state.queue.entries[0]);
     const Osw* second = words == 2 ? second_word(state) : nullptr;
     if (second != nullptr) {
-        line_put(line, ",", 1);
-        put_word(line, *second);
+        *out++ = ',';
+        out = put_word_at(out, *second);
     }
-    json_close(line, ']');
-    json_key(line, Text("fields"));
-    put_fields(line, state.fields);
-    json_close(line, '}');
-    write_line_out(state, line);
+    out = put_at(out, "],\"fields\":");
+    out = put_fields_at(out, state);
+    out = put_at(out, "}\n");
+    *out = 0;
+    write_text(state.setup.out, static_cast<const char*>(line.text));
 }
 
 // The values of one class, joined by blanks: the CSV columns radio, talkgroup,
@@ -289,6 +375,17 @@ bool name_matches(const char* names, Text name) {
 
 }  // namespace
 
+void prepare_structured_names(StructuredNames& names) {
+    for (std::size_t i = 0; i < FIELD_NAME_COUNT; ++i) {
+        make_key(names.field_keys[i], field_name_text(static_cast<FieldName>(i)), "", true);
+        make_key(names.field_dec_keys[i], field_name_text(static_cast<FieldName>(i)), "_dec", true);
+    }
+    for (std::size_t i = 0; i < ROW_NAME_COUNT; ++i)
+        make_key(names.row_names[i], row_name_text(static_cast<RowName>(i)), "", false);
+    for (std::size_t i = 0; i < CODE_MESSAGE_COUNT; ++i)
+        make_key(names.code_names[i], code_message_name(static_cast<CodeMessage>(i)), "", false);
+}
+
 void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
                std::size_t length) {
     // A name already given in this message takes its second form ("radio_2").
@@ -358,13 +455,13 @@ void write_structured_marker(DecodeState& state) {
     StructLine line;
     line_reset(line);
     if (head.cmd == CMD_IDLE) {
-        put_common(line, state, Text("idle"), record);
-        json_key(line, Text("words"));
+        put_common(line, state, "\"idle\"", record);
+        json_member(line, "\"words\":");
         json_open(line, '[');
         put_word(line, head);
         json_close(line, ']');
     } else if (head.gap_kind == GAP_TIME_STAMP) {
-        put_common(line, state, Text("time_stamp"), record);
+        put_common(line, state, "\"time_stamp\"", record);
         char text[PRINT_BUFFER_SIZE];
         char iso[TIME_TEXT_SIZE];
         format_time_stamp(state, text, sizeof text, iso);
@@ -375,7 +472,11 @@ void write_structured_marker(DecodeState& state) {
         json_string(line, body, length);
     } else {
         const bool gap = head.gap_kind == GAP_OTHER;
-        put_common(line, state, gap ? Text("gap") : Text("no_word"), record);
+        if (gap) {
+            put_common(line, state, "\"gap\"", record);
+        } else {
+            put_common(line, state, "\"no_word\"", record);
+        }
         if (!gap) {
             json_key(line, Text("kind"));
             json_string(line, Text(head.status == STATUS_F ? 'F' : 'B'));

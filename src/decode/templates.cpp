@@ -201,7 +201,9 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
     if (name == FieldName::none) return;
     if (name == FieldName::by_flag) name = code.status != 0 ? FieldName::talkgroup : FieldName::radio;
     if (code.voice_mark) {
-        add_field(fields, FieldName::digital, FieldForm::flag, code.raw == 0x321 ? 1 : 0, "", 0);
+        // As the text says nothing of a call in analog voice, the field is only there
+        // for a digital one.
+        if (code.raw == 0x321) add_field(fields, FieldName::digital, FieldForm::flag, 1, "", 0);
         return;
     }
     const char* shown = e.buffer + field_start;

@@ -1,17 +1,49 @@
 // Lines of JSON and CSV in a fixed buffer.
 #include "text/text.h"
 
+#include <cstring>
+
 namespace {
 
 constexpr char hex_digits[] = "0123456789abcdef";
 
+// The zero after the text is written by the callers that end a piece, not by each
+// character: the lines of a structured run are many and long.
 inline void put_char(StructLine& line, char c) {
     if (line.used + 1 < STRUCT_LINE_SIZE) {
         line.text[line.used++] = c;
-        line.text[line.used] = 0;
     } else {
         line.cut = true;
     }
+}
+
+// The bytes that a JSON string cannot hold as they stand, or that are not ASCII.
+struct EscapeTable {
+    bool escape[256];
+};
+consteval EscapeTable build_escape_table() {
+    EscapeTable table{};
+    for (unsigned c = 0; c < 256; ++c) table.escape[c] = c == '"' || c == '\\' || c < 0x20 || c >= 0x7F;
+    return table;
+}
+constexpr EscapeTable escape_table = build_escape_table();
+
+inline bool needs_escape(unsigned char c) { return escape_table.escape[c]; }
+
+
+
+// Whether any of eight bytes needs an escape: below 0x20, 0x7F or above, '"' or '\\'.
+// Each test sets the top bit of a byte that meets it (a byte's own top bit is
+// tested apart, so no borrow crosses into a byte that does not).
+inline bool any_escape(std::uint64_t bytes) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t high = 0x8080808080808080;
+    const std::uint64_t low7 = bytes & ~high;
+    const std::uint64_t below_space = (low7 + ones * (0x80 - 0x20)) ^ high;  // top bit set: low7 < 0x20
+    const std::uint64_t delete_up = low7 + ones * (0x80 - 0x7F);             // top bit set: low7 >= 0x7F
+    const std::uint64_t quote = ((low7 ^ (ones * '"')) + ones * 0x7F) ^ high;   // top bit set: == '"'
+    const std::uint64_t backslash = ((low7 ^ (ones * '\\')) + ones * 0x7F) ^ high;
+    return ((bytes | below_space | delete_up | quote | backslash) & high) != 0;
 }
 
 inline void put_separator(StructLine& line) {
@@ -34,7 +66,7 @@ void line_put(StructLine& line, const char* text, std::size_t n) {
         n = room;
         line.cut = true;
     }
-    for (std::size_t i = 0; i < n; ++i) line.text[line.used + i] = text[i];
+    std::memcpy(line.text + line.used, text, n);
     line.used += n;
     line.text[line.used] = 0;
 }
@@ -44,21 +76,46 @@ void line_put(StructLine& line, Text text) {
     line_put(line, plain, text_length(Text(plain)));
 }
 
-void json_string(StructLine& line, const char* text, std::size_t n) {
-    put_char(line, '"');
-    for (std::size_t i = 0; i < n; ++i) {
+char* json_string_at(char* out, const char* text, std::size_t n) {
+    *out++ = '"';
+    // Most strings need no escape: they go over in one piece, found eight bytes at
+    // a time.
+    std::size_t plain = 0;
+    while (plain + 8 <= n) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text + plain, 8);
+        if (any_escape(bytes)) break;
+        plain += 8;
+    }
+    while (plain < n && !needs_escape(static_cast<unsigned char>(text[plain]))) ++plain;
+    std::memcpy(out, text, plain);
+    out += plain;
+    for (std::size_t i = plain; i < n; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c == '"' || c == '\\') {
-            put_char(line, '\\');
-            put_char(line, static_cast<char>(c));
+            *out++ = '\\';
+            *out++ = static_cast<char>(c);
         } else if (c < 0x20 || c >= 0x7F) {
             const char escape[] = {'\\', 'u', '0', '0', hex_digits[c >> 4], hex_digits[c & 0xF]};
-            line_put(line, escape, sizeof escape);
+            std::memcpy(out, escape, sizeof escape);
+            out += sizeof escape;
         } else {
-            put_char(line, static_cast<char>(c));
+            *out++ = static_cast<char>(c);
         }
     }
-    put_char(line, '"');
+    *out++ = '"';
+    return out;
+}
+
+void json_string(StructLine& line, const char* text, std::size_t n) {
+    // Cut a string that could not fit even unescaped; the line is marked cut.
+    const std::size_t room = STRUCT_LINE_SIZE - 1 - line.used;
+    if (6 * n + 2 > room) {
+        n = room > 2 ? (room - 2) / 6 : 0;
+        line.cut = true;
+    }
+    line.used = static_cast<std::size_t>(json_string_at(line.text + line.used, text, n) - line.text);
+    line.text[line.used] = 0;
 }
 
 void json_string(StructLine& line, Text text) {
@@ -79,10 +136,64 @@ void json_key_dec(StructLine& line, Text key) {
     line_put(line, "_dec\":", 6);
 }
 
-void json_number(StructLine& line, std::int64_t value) {
+char* json_number_at(char* out, std::uint64_t value) {
     char digits[24];
-    wide_to_text(value, digits);
-    line_put(line, Text(static_cast<const char*>(digits)));
+    char* const end = digits + sizeof digits;
+    char* start = end;
+    // Record numbers, offsets and IDs fit 32 bits, whose division is the cheaper,
+    // and go two digits at a time.
+    if (value <= 0xFFFFFFFF) {
+        auto small = static_cast<std::uint32_t>(value);
+        while (small >= 100) {
+            const std::uint32_t pair = small % 100;
+            small /= 100;
+            *--start = static_cast<char>('0' + pair % 10);
+            *--start = static_cast<char>('0' + pair / 10);
+        }
+        if (small >= 10) {
+            *--start = static_cast<char>('0' + small % 10);
+            small /= 10;
+        }
+        *--start = static_cast<char>('0' + small);
+    } else {
+        do {
+            *--start = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0);
+    }
+    const auto n = static_cast<std::size_t>(end - start);
+    std::memcpy(out, start, n);
+    return out + n;
+}
+
+void json_number(StructLine& line, std::int64_t value) {
+    if (line.used + 22 >= STRUCT_LINE_SIZE) {
+        line.cut = true;
+        return;
+    }
+    char* out = line.text + line.used;
+    std::uint64_t magnitude = static_cast<std::uint64_t>(value);
+    if (value < 0) {
+        *out++ = '-';
+        magnitude = 0 - magnitude;
+    }
+    line.used = static_cast<std::size_t>(json_number_at(out, magnitude) - line.text);
+    line.text[line.used] = 0;
+}
+
+void json_hex(StructLine& line, std::uint16_t value, int digits) {
+    constexpr char upper[] = "0123456789ABCDEF";
+    char text[6];
+    text[0] = '"';
+    for (int i = 0; i < digits; ++i) text[1 + i] = upper[(value >> (4 * (digits - 1 - i))) & 0xF];
+    text[1 + digits] = '"';
+    line_put(line, text, static_cast<std::size_t>(digits) + 2);
+}
+
+void json_member(StructLine& line, const char* key, std::size_t n) {
+    if (!line.first) put_char(line, ',');
+    line.first = false;
+    line_put(line, key, n);
 }
 
 void json_bool(StructLine& line, bool value) {
@@ -107,19 +218,26 @@ void json_close(StructLine& line, char bracket) {
 
 void csv_field(StructLine& line, const char* text, std::size_t n) {
     put_separator(line);
-    bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ');
-    for (std::size_t i = 0; i < n && !quote; ++i)
-        if (text[i] == ',' || text[i] == '"' || text[i] == '\r' || text[i] == '\n') quote = true;
+    const bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ' || std::memchr(text, ',', n) != nullptr ||
+                                 std::memchr(text, '"', n) != nullptr || std::memchr(text, '\n', n) != nullptr ||
+                                 std::memchr(text, '\r', n) != nullptr);
     if (!quote) {
         line_put(line, text, n);
         return;
     }
+    // Quoted: each '"' doubled, the runs between them copied whole.
     put_char(line, '"');
-    for (std::size_t i = 0; i < n; ++i) {
-        if (text[i] == '"') put_char(line, '"');
-        put_char(line, text[i]);
+    const char* start = text;
+    const char* search = text;
+    const char* const end = text + n;
+    while (const void* found = std::memchr(search, '"', static_cast<std::size_t>(end - search))) {
+        const char* quote_mark = static_cast<const char*>(found);
+        line_put(line, start, static_cast<std::size_t>(quote_mark + 1 - start));
+        start = quote_mark;  // the mark goes out once more: doubled
+        search = quote_mark + 1;
     }
-    put_char(line, '"');
+    line_put(line, start, static_cast<std::size_t>(end - start));
+    line_put(line, "\"", 1);
 }
 
 void csv_field(StructLine& line, Text text) {

@@ -233,6 +233,31 @@ void json_key(StructLine& line, Text key);
 // The key with "_dec" after it.
 void json_key_dec(StructLine& line, Text key);
 void json_number(StructLine& line, std::int64_t value);
+// The raw writers under the ones above, for a caller that has made sure of the room
+// (6 n + 2 bytes for a string, 20 for a number): they return the end of what they
+// wrote and write no zero.
+char* json_string_at(char* out, const char* text, std::size_t n);
+char* json_number_at(char* out, std::uint64_t value);
+// A string of exactly digits upper-case hexadecimal digits (at most 4).
+void json_hex(StructLine& line, std::uint16_t value, int digits);
+// A member whose key is written already quoted with its colon ("\"name\":"), n
+// characters: the fast way for the keys a program knows.
+void json_member(StructLine& line, const char* key, std::size_t n);
+// The same for a key known while compiling: a structured run writes millions, so
+// this one is copied in place.
+template <std::size_t N>
+inline void json_member(StructLine& line, const char (&key)[N]) {
+    if (line.used + N + 1 >= STRUCT_LINE_SIZE) {
+        json_member(line, key, N - 1);
+        return;
+    }
+    char* out = line.text + line.used;
+    if (!line.first) *out++ = ',';
+    line.first = false;
+    __builtin_memcpy(out, key, N - 1);
+    out[N - 1] = 0;
+    line.used = static_cast<std::size_t>(out + N - 1 - line.text);
+}
 void json_bool(StructLine& line, bool value);
 void json_null(StructLine& line);
 // Opens an object or an array: its first member then takes no comma.
