@@ -23,6 +23,64 @@ struct SummaryFacts {
     std::uint32_t repeat_count = 0;        // repeat alerts raised
 };
 
+// ===== Activity report =====
+// Counts of the whole capture by talkgroup, radio and channel, as the messages show
+// them (a talkgroup by the number its text shows). Fixed arrays: the memory is set by
+// the number of IDs there can be, never by the length of the capture.
+constexpr std::size_t ACTIVITY_ID_COUNT = 65536;
+constexpr std::size_t ACTIVITY_CHANNEL_COUNT = 1024;
+constexpr std::size_t ACTIVITY_PAIR_COUNT = 65536;  // a power of two
+// A grant or update of a talkgroup on a channel within this many records of the
+// last one of the same talkgroup on the same channel belongs to the same call.
+constexpr std::uint32_t CALL_WINDOW = 1000;
+
+struct TalkgroupActivity {
+    std::uint32_t calls;          // calls begun, by the definition above
+    std::uint32_t grants;         // group voice grants
+    std::uint32_t updates;        // group call updates (late entry)
+    std::uint32_t radios;         // distinct radios a message showed with it
+    std::uint32_t channels;       // distinct channels a message showed with it
+    std::uint32_t messages;       // messages that hold it
+    std::uint32_t first_record;   // of the first such message; 0: none
+    std::uint32_t last_record;
+    std::uint32_t first_time;     // the time stamp before it, packed (see ActivityTime); 0: none
+    std::uint32_t last_time;
+};
+struct RadioActivity {
+    std::uint32_t talkgroups;     // distinct talkgroups a message showed with it
+    std::uint32_t grants;         // group and private grants it asked for
+    std::uint32_t affiliations;
+    std::uint32_t statuses;       // status messages
+    std::uint32_t emergencies;    // messages named emergency...
+    std::uint32_t messages;       // messages that hold it
+};
+struct ChannelActivity {
+    std::uint32_t grants;         // group and private grants on it
+    std::uint32_t calls;          // calls begun on it
+    std::uint32_t messages;       // messages that hold it
+};
+// A pair of IDs seen together: key (a << 16 | b) + 1, so that 0 is a free slot.
+struct ActivityPair {
+    std::uint32_t key;
+    std::uint32_t last_record;  // talkgroup and channel: the last grant or update
+    std::uint32_t calls;        // talkgroup and channel: calls begun
+};
+struct ActivityCounts {
+    TalkgroupActivity talkgroups[ACTIVITY_ID_COUNT];
+    RadioActivity radios[ACTIVITY_ID_COUNT];
+    ChannelActivity channels[ACTIVITY_CHANNEL_COUNT];
+    ActivityPair talkgroup_radio[ACTIVITY_PAIR_COUNT];
+    ActivityPair talkgroup_channel[ACTIVITY_PAIR_COUNT];
+    bool pairs_full;  // a pair table filled up: distinct counts are lower bounds
+    std::uint16_t order[ACTIVITY_ID_COUNT];  // the report's work space: IDs in the order shown
+};
+
+// A time of the report: a time stamp's date word and time bits, packed as
+//   bit 31..16 date word   bit 15 set (0 stands for no time)   bits 10..0 saved_cmd << 1 | status
+// Written "2001-11-15T20:20" into out (TIME_TEXT_SIZE bytes); the empty text for 0.
+constexpr std::size_t ACTIVITY_TIME_SIZE = 20;
+void format_activity_time(std::uint32_t packed, char* out);
+
 // What the decode pass decodes with, fixed before it starts.
 struct DecodeSetup {
     const Options& options;     // as read from the command line
@@ -30,6 +88,7 @@ struct DecodeSetup {
     std::uint16_t kind_mask;    // the system kinds still possible, never 0
     std::uint16_t out;          // the log
     std::uint16_t errors;       // the bells of the alerts
+    ActivityCounts* activity = nullptr;  // the report's counts, zeroed; nullptr when no report is asked for
 };
 
 // Decodes and prints every word of the rewound capture; fills facts from the start.

@@ -92,7 +92,7 @@ struct HeldNotes {
 // holds more records than this, so an entry is not overwritten while it waits.
 constexpr std::size_t OFFSET_RING_SIZE = 16;
 static_assert(OFFSET_RING_SIZE > QUEUE_LIMIT);
-constexpr std::size_t TIME_TEXT_SIZE = 20;  // "2001-11-15T20:20" and the zero
+constexpr std::size_t TIME_TEXT_SIZE = ACTIVITY_TIME_SIZE;  // "2001-11-15T20:20" and the zero
 
 // The whole state of one decode pass, owned by decode_pass.
 struct DecodeState {
@@ -123,6 +123,7 @@ struct DecodeState {
     std::int64_t offsets[OFFSET_RING_SIZE] = {};   // capture offset of record n at n % size
     char last_time[TIME_TEXT_SIZE] = {};           // the latest time stamp written; empty before the first
     std::uint32_t time_record = 0;                 // its record number; 0 before the first
+    std::uint32_t time_packed = 0;                 // it packed for the activity report; 0 before the first
 
     DecodeState(const DecodeSetup& setup_, SummaryFacts& facts_) : setup(setup_), facts(facts_) {}
 };
@@ -236,6 +237,8 @@ void format_time_stamp(const DecodeState& state, char* line, std::size_t cap, ch
 
 // ===== Structured output (structured.cpp) =====
 void prepare_structured_names(StructuredNames& names);
+// The name of the message being built: its row's, or its code message's.
+Text message_name(const DecodeState& state, const RuleRow* row);
 // Whether the message just built passes the options' filters.
 bool message_passes(const DecodeState& state, const RuleRow* row);
 // The message's object or row, its held notes and alerts before it (JSON) or in its

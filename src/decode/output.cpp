@@ -129,6 +129,8 @@ void flush_collected_marker(DecodeState& state) {
         char line[PRINT_BUFFER_SIZE];
         format_time_stamp(state, line, sizeof line, state.last_time);
         state.time_record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
+        state.time_packed = static_cast<std::uint32_t>(head.id) << 16 | 0x8000u |
+                            static_cast<std::uint32_t>((head.saved_cmd & 0x3FF) << 1 | (head.status & 1));
         if (options.form == OutputForm::text) write_text(state.setup.out, static_cast<const char*>(line));
     } else if (options.form == OutputForm::text) {
         const std::uint16_t out = state.setup.out;

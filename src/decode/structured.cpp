@@ -44,10 +44,14 @@ Text code_message_name(CodeMessage message) {
     return name_unknown;
 }
 
+}  // namespace
+
 Text message_name(const DecodeState& state, const RuleRow* row) {
     if (row != nullptr && row->name != RowName::none) return row_name_text(row->name);
     return code_message_name(state.code_message);
 }
+
+namespace {
 
 const KeyText& message_name_key(const DecodeState& state, const RuleRow* row) {
     if (row != nullptr && row->name != RowName::none) return state.names.row_names[static_cast<std::size_t>(row->name)];
@@ -486,7 +490,3 @@ void write_structured_marker(DecodeState& state) {
     write_line_out(state, line);
 }
 
-void count_activity(DecodeState& state, const RuleRow* row) {
-    (void)state;
-    (void)row;
-}

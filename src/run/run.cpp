@@ -1,6 +1,8 @@
 // The run of one capture: header, pre-scan, fleet map, decode pass, summary.
 #include "run/run.h"
 
+#include <memory>
+
 #include "decode/decode.h"
 #include "input/input.h"
 #include "platform/platform.h"
@@ -176,13 +178,24 @@ int run_capture(const RunRequest& request) {
 
     reader_rewind(reader);
     SummaryFacts facts;
-    const DecodeSetup setup{options, load.map, kind_mask, out, request.errors};
+    // The report's counts are a few megabytes: made only when asked for, zeroed, and
+    // as large for a short capture as for a long one.
+    std::unique_ptr<ActivityCounts> activity;
+    if (options.activity && !options.quiet) activity = std::make_unique<ActivityCounts>();
+    const DecodeSetup setup{options, load.map, kind_mask, out, request.errors, activity.get()};
     decode_pass(reader, setup, facts);
     if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
     if (json) {
         print_json_summary(learned.system_id, facts, out, request.errors);
     } else {
         print_summary(options, learned.system_id, facts, text_out, request.errors);
+    }
+    if (activity != nullptr) {
+        if (json) {
+            print_activity_json(*activity, out);
+        } else {
+            print_activity_text(*activity, text_out);
+        }
     }
     return 0;
 }

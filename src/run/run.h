@@ -42,5 +42,11 @@ void print_summary(const Options& options, std::uint16_t system_id, const Summar
 // The summary as one JSON object on out; the statistics line on errors as well.
 void print_json_summary(std::uint16_t system_id, const SummaryFacts& facts, std::uint16_t out, std::uint16_t errors);
 
+// The activity report after the summary: a table, or one JSON object. counts is
+// the decode pass's; the report sorts in its work space.
+struct ActivityCounts;
+void print_activity_text(ActivityCounts& counts, std::uint16_t out);
+void print_activity_json(ActivityCounts& counts, std::uint16_t out);
+
 // The title line, first of both the usage text and the header.
 Text run_title();

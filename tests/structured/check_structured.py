@@ -197,6 +197,104 @@ def check_filter(case, program, args, capture, objects):
         fail(case, f"the filtered text log has {len(text_messages(log))} messages of {len(want)}")
 
 
+CALL_WINDOW = 1000
+
+
+def expected_activity(messages):
+    """The activity counts made from the message objects, by the manual page's rules."""
+    talkgroups, radios, channels, tg_radio, tg_channel = {}, {}, {}, set(), {}
+    for m in messages:
+        f, name, record = m["fields"], m["name"], m["record"]
+        tg = f.get("talkgroup_dec")
+        radio = f.get("radio_dec")
+        channel = f.get("channel", f.get("output_channel"))
+        grant = name == "group_voice_grant"
+        update = name == "group_call_update"
+        private = name == "private_call_grant"
+        if tg is not None:
+            t = talkgroups.setdefault(tg, {"calls": 0, "grants": 0, "updates": 0, "radios": 0, "channels": 0,
+                                           "messages": 0, "first_record": record})
+            t["messages"] += 1
+            t["last_record"] = record
+            t["grants"] += grant
+            t["updates"] += update
+            if radio is not None and (tg, radio) not in tg_radio:
+                tg_radio.add((tg, radio))
+                t["radios"] += 1
+                radios.setdefault(radio, {}).setdefault("talkgroups", 0)
+                radios[radio]["talkgroups"] += 1
+            if channel is not None:
+                pair = tg_channel.get((tg, channel))
+                if pair is None:
+                    pair = tg_channel[(tg, channel)] = {"last": 0, "calls": 0}
+                    t["channels"] += 1
+                if grant or update:
+                    if not (pair["last"] != 0 and record - pair["last"] <= CALL_WINDOW):
+                        t["calls"] += 1
+                        pair["calls"] += 1
+                        channels.setdefault(channel, {}).setdefault("calls", 0)
+                        channels[channel]["calls"] += 1
+                    pair["last"] = record
+        if radio is not None:
+            r = radios.setdefault(radio, {})
+            for key in ("talkgroups", "grants", "affiliations", "statuses", "emergencies", "messages"):
+                r.setdefault(key, 0)
+            r["messages"] += 1
+            r["grants"] += grant or private
+            r["affiliations"] += name == "affiliation"
+            r["statuses"] += name == "status_message"
+            r["emergencies"] += name.startswith("emergency")
+        if channel is not None:
+            c = channels.setdefault(channel, {})
+            for key in ("grants", "calls", "messages"):
+                c.setdefault(key, 0)
+            c["messages"] += 1
+            c["grants"] += grant or private
+    for (tg, channel), pair in tg_channel.items():
+        c = channels[channel]
+        best = c.get("busiest")
+        if pair["calls"] and (best is None or pair["calls"] > best[1] or (pair["calls"] == best[1] and tg < best[0])):
+            c["busiest"] = (tg, pair["calls"])
+    return talkgroups, radios, channels
+
+
+def check_activity(case, program, args, capture, objects):
+    out, _, _ = run(program, args + ["--json", "--activity"], capture)
+    reports = [o for o in parse_json_stream(case + " activity", out) if o.get("type") == "activity"]
+    if len(reports) != 1:
+        fail(case, f"{len(reports)} activity objects")
+        return
+    report = reports[0]
+    talkgroups, radios, channels = expected_activity([o for o in objects if o.get("type") == "message"])
+    got = {t["talkgroup_dec"]: {k: t[k] for k in ("calls", "grants", "updates", "radios", "channels", "messages",
+                                                   "first_record", "last_record")} for t in report["talkgroups"]}
+    if got != talkgroups:
+        fail(case, "the talkgroup activity differs from the messages' counts")
+    got = {r["radio_dec"]: {k: r[k] for k in ("talkgroups", "grants", "affiliations", "statuses", "emergencies",
+                                               "messages")} for r in report["radios"]}
+    if got != radios:
+        fail(case, "the radio activity differs from the messages' counts")
+    got = {}
+    for c in report["channels"]:
+        got[c["channel"]] = {k: c[k] for k in ("grants", "calls", "messages")}
+        if c["busiest_talkgroup"] is not None:
+            got[c["channel"]]["busiest"] = (int(c["busiest_talkgroup"], 16), c["busiest_talkgroup_calls"])
+    if got != channels:
+        fail(case, "the channel activity differs from the messages' counts")
+    calls = [t["calls"] for t in report["talkgroups"]]
+    if calls != sorted(calls, reverse=True):
+        fail(case, "the talkgroups are not sorted busiest first")
+    log, _, _ = run(program, args + ["--activity"], capture)
+    lines = lines_of(log)
+    start = next((i for i, line in enumerate(lines) if line.startswith("Activity by talkgroup")), None)
+    if start is None:
+        fail(case, "the text log has no activity report")
+        return
+    width = max(len(line) for line in lines[start:])
+    if width > 100:
+        fail(case, f"a line of the text report is {width} characters wide")
+
+
 def main():
     program, generator = sys.argv[1], sys.argv[2]
     work = tempfile.mkdtemp()
@@ -226,6 +324,7 @@ def main():
                 table, _, _ = run(program, args + ["--csv"], capture)
                 check_csv(case, log, table)
                 check_filter(case, program, args, capture, objects)
+                check_activity(case, program, args, capture, objects)
     finally:
         shutil.rmtree(work)
     for failure in failures:

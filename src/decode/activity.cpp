@@ -1,0 +1,135 @@
+// The activity report's counts: every message, filtered out or not, is counted by
+// the talkgroup, radio and channel its fields hold.
+//
+// A call begins at a group voice grant or a group call update of talkgroup T on
+// channel C, unless a grant or update of T on C came within the CALL_WINDOW records
+// before it: the control channel repeats both while the call lasts, and a call that
+// began before the capture shows only its updates.
+#include "decode/decode_internal.h"
+
+namespace {
+
+STORED_TEXT auto name_prefix_emergency = scramble_text("emergency");
+
+// The first field of the name, or nullptr.
+const MessageField* field_named(const MessageFields& fields, FieldName name) {
+    for (std::size_t i = 0; i < fields.count; ++i)
+        if (fields.items[i].name == name) return &fields.items[i];
+    return nullptr;
+}
+
+// The slot of the pair in an open-addressed table; nullptr when the table is full.
+ActivityPair* find_pair(ActivityPair* table, std::uint16_t a, std::uint16_t b, bool& added) {
+    const std::uint32_t key = (static_cast<std::uint32_t>(a) << 16 | b) + 1;
+    std::uint32_t slot = (key * 0x9E3779B1u) & (ACTIVITY_PAIR_COUNT - 1);
+    for (std::size_t probe = 0; probe < ACTIVITY_PAIR_COUNT; ++probe) {
+        ActivityPair& entry = table[slot];
+        if (entry.key == key) {
+            added = false;
+            return &entry;
+        }
+        if (entry.key == 0) {
+            entry.key = key;
+            added = true;
+            return &entry;
+        }
+        slot = (slot + 1) & (ACTIVITY_PAIR_COUNT - 1);
+    }
+    return nullptr;
+}
+
+void note_seen(TalkgroupActivity& talkgroup, std::uint32_t record, std::uint32_t time) {
+    if (talkgroup.first_record == 0) {
+        talkgroup.first_record = record;
+        talkgroup.first_time = time;
+    }
+    talkgroup.last_record = record;
+    talkgroup.last_time = time;
+    ++talkgroup.messages;
+}
+
+bool starts_with(Text text, Text prefix) {
+    const std::size_t n = text_length(prefix);
+    return text_length(text) >= n && text_compare_n(text.str(), prefix, n) == 0;
+}
+
+}  // namespace
+
+void count_activity(DecodeState& state, const RuleRow* row) {
+    ActivityCounts* counts = state.setup.activity;
+    if (counts == nullptr) return;
+    const MessageFields& fields = state.fields;
+    const Text name = message_name(state, row);
+    const RowName row_name = row != nullptr ? row->name : RowName::none;
+    const std::uint32_t record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
+
+    const MessageField* talkgroup_field = field_named(fields, FieldName::talkgroup);
+    const MessageField* radio_field = field_named(fields, FieldName::radio);
+    const MessageField* channel_field = field_named(fields, FieldName::channel);
+    if (channel_field == nullptr) channel_field = field_named(fields, FieldName::output_channel);
+    const bool group_grant = row_name == RowName::group_voice_grant;
+    const bool update = row_name == RowName::group_call_update;
+    const bool private_grant = row_name == RowName::private_call_grant;
+
+    if (talkgroup_field != nullptr) {
+        const auto talkgroup = static_cast<std::uint16_t>(talkgroup_field->value);
+        TalkgroupActivity& entry = counts->talkgroups[talkgroup];
+        note_seen(entry, record, state.time_packed);
+        if (group_grant) ++entry.grants;
+        if (update) ++entry.updates;
+        if (radio_field != nullptr) {
+            bool added = false;
+            if (find_pair(counts->talkgroup_radio, talkgroup, static_cast<std::uint16_t>(radio_field->value), added) ==
+                nullptr) {
+                counts->pairs_full = true;
+            } else if (added) {
+                ++entry.radios;
+                ++counts->radios[static_cast<std::uint16_t>(radio_field->value)].talkgroups;
+            }
+        }
+        if (channel_field != nullptr) {
+            const auto channel = static_cast<std::uint16_t>(channel_field->value & 0x3FF);
+            bool added = false;
+            ActivityPair* pair = find_pair(counts->talkgroup_channel, talkgroup, channel, added);
+            if (pair == nullptr) {
+                counts->pairs_full = true;
+            } else {
+                if (added) ++entry.channels;
+                if (group_grant || update) {
+                    const bool same_call =
+                        pair->last_record != 0 && record - pair->last_record <= CALL_WINDOW;
+                    if (!same_call) {
+                        ++entry.calls;
+                        ++pair->calls;
+                        ++counts->channels[channel].calls;
+                    }
+                    pair->last_record = record;
+                }
+            }
+        }
+    }
+    if (radio_field != nullptr) {
+        RadioActivity& entry = counts->radios[static_cast<std::uint16_t>(radio_field->value)];
+        ++entry.messages;
+        if (group_grant || private_grant) ++entry.grants;
+        if (row_name == RowName::affiliation) ++entry.affiliations;
+        if (row_name == RowName::status_message) ++entry.statuses;
+        if (starts_with(name, name_prefix_emergency)) ++entry.emergencies;
+    }
+    if (channel_field != nullptr) {
+        ChannelActivity& entry = counts->channels[channel_field->value & 0x3FF];
+        ++entry.messages;
+        if (group_grant || private_grant) ++entry.grants;
+    }
+}
+
+void format_activity_time(std::uint32_t packed, char* out) {
+    out[0] = 0;
+    if (packed == 0) return;
+    const auto date = static_cast<std::uint16_t>(packed >> 16);
+    const auto saved_cmd = static_cast<std::uint16_t>((packed >> 1) & 0x3FF);
+    const auto minute = static_cast<std::uint16_t>((saved_cmd & 0x1F) * 2 + (packed & 1));
+    format_into(out, ACTIVITY_TIME_SIZE, Text("%04u-%02u-%02uT%02u:%02u"),
+                arg_u16(static_cast<std::uint16_t>((date >> 9) + 1980)), arg_u16((date >> 5) & 0xF),
+                arg_u16(date & 0x1F), arg_u16(saved_cmd >> 5), arg_u16(minute));
+}

@@ -1,0 +1,268 @@
+// The activity report after the summary: the counts of the whole capture by
+// talkgroup, radio and channel, busiest first; a table of at most 100 columns in the
+// text form, one object in JSON.
+#include <algorithm>
+
+#include "decode/decode.h"
+#include "platform/platform.h"
+#include "run/run.h"
+
+namespace {
+
+STORED_TEXT auto msg_talkgroup_heading = scramble_text("\nActivity by talkgroup (busiest first):\n");
+STORED_TEXT auto msg_talkgroup_columns =
+    scramble_text("talkgroup   calls  grants updates  radios channels  first                 last\n");
+STORED_TEXT auto fmt_talkgroup_row = scramble_text("%9s %7l %7l %7l %7l %8l  %21S %s\n");
+STORED_TEXT auto msg_radio_heading = scramble_text("\nActivity by radio (busiest first):\n");
+STORED_TEXT auto msg_radio_columns =
+    scramble_text("radio  talkgroups  grants affiliations statuses emergencies messages\n");
+STORED_TEXT auto fmt_radio_row = scramble_text("%5S %11l %7l %12l %8l %11l %8l\n");
+STORED_TEXT auto msg_channel_heading = scramble_text("\nActivity by channel (busiest first):\n");
+STORED_TEXT auto msg_channel_columns = scramble_text("channel  grants   calls messages  busiest talkgroup (calls)\n");
+STORED_TEXT auto fmt_channel_row = scramble_text("%7u %7l %7l %8l  %s\n");
+STORED_TEXT auto fmt_busiest = scramble_text("%s (%l)");
+STORED_TEXT auto msg_pairs_full =
+    scramble_text("Note: too many pairs of IDs to count them all; radios, talkgroups and channels are lower bounds\n");
+STORED_TEXT auto fmt_record = scramble_text("record %l");
+
+constexpr std::size_t CELL_SIZE = 32;
+
+// A talkgroup as the log shows it (the group form), a radio in four digits.
+void talkgroup_text(std::uint16_t id, char (&out)[CELL_SIZE]) { format_into(out, sizeof out, Text("%03x"), arg_u16(id)); }
+void radio_text(std::uint16_t id, char (&out)[CELL_SIZE]) { format_into(out, sizeof out, Text("%04x"), arg_u16(id)); }
+
+// The time of the record, or the record itself when no time stamp came before it.
+void when_text(std::uint32_t time, std::uint32_t record, char (&out)[CELL_SIZE]) {
+    if (time != 0) {
+        format_activity_time(time, out);
+    } else {
+        format_into(out, sizeof out, fmt_record, arg_i64(record));
+    }
+}
+
+std::size_t sorted_talkgroups(ActivityCounts& counts) {
+    std::size_t n = 0;
+    for (std::size_t id = 0; id < ACTIVITY_ID_COUNT; ++id)
+        if (counts.talkgroups[id].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(id);
+    std::sort(counts.order, counts.order + n, [&counts](std::uint16_t a, std::uint16_t b) {
+        const TalkgroupActivity& x = counts.talkgroups[a];
+        const TalkgroupActivity& y = counts.talkgroups[b];
+        if (x.calls != y.calls) return x.calls > y.calls;
+        if (x.grants + x.updates != y.grants + y.updates) return x.grants + x.updates > y.grants + y.updates;
+        if (x.messages != y.messages) return x.messages > y.messages;
+        return a < b;
+    });
+    return n;
+}
+
+std::size_t sorted_radios(ActivityCounts& counts) {
+    std::size_t n = 0;
+    for (std::size_t id = 0; id < ACTIVITY_ID_COUNT; ++id)
+        if (counts.radios[id].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(id);
+    std::sort(counts.order, counts.order + n, [&counts](std::uint16_t a, std::uint16_t b) {
+        const RadioActivity& x = counts.radios[a];
+        const RadioActivity& y = counts.radios[b];
+        if (x.grants != y.grants) return x.grants > y.grants;
+        if (x.messages != y.messages) return x.messages > y.messages;
+        return a < b;
+    });
+    return n;
+}
+
+std::size_t sorted_channels(ActivityCounts& counts) {
+    std::size_t n = 0;
+    for (std::size_t channel = 0; channel < ACTIVITY_CHANNEL_COUNT; ++channel)
+        if (counts.channels[channel].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(channel);
+    std::sort(counts.order, counts.order + n, [&counts](std::uint16_t a, std::uint16_t b) {
+        const ChannelActivity& x = counts.channels[a];
+        const ChannelActivity& y = counts.channels[b];
+        if (x.grants != y.grants) return x.grants > y.grants;
+        if (x.calls != y.calls) return x.calls > y.calls;
+        return a < b;
+    });
+    return n;
+}
+
+// The talkgroup with the most calls on each channel (the lower ID on a tie), and its
+// calls; found in one pass over the pairs.
+struct Busiest {
+    std::uint16_t talkgroup[ACTIVITY_CHANNEL_COUNT];
+    std::uint32_t calls[ACTIVITY_CHANNEL_COUNT];
+};
+void find_busiest(const ActivityCounts& counts, Busiest& busiest) {
+    for (std::size_t i = 0; i < ACTIVITY_CHANNEL_COUNT; ++i) {
+        busiest.talkgroup[i] = 0;
+        busiest.calls[i] = 0;
+    }
+    for (const ActivityPair& pair : counts.talkgroup_channel) {
+        if (pair.key == 0 || pair.calls == 0) continue;
+        const std::uint32_t key = pair.key - 1;
+        const auto talkgroup = static_cast<std::uint16_t>(key >> 16);
+        const std::size_t channel = key & 0x3FF;
+        if (pair.calls > busiest.calls[channel] ||
+            (pair.calls == busiest.calls[channel] && talkgroup < busiest.talkgroup[channel])) {
+            busiest.talkgroup[channel] = talkgroup;
+            busiest.calls[channel] = pair.calls;
+        }
+    }
+}
+
+void put_number_member(StructLine& line, const char* key, std::int64_t value) {
+    json_key(line, Text(key));
+    json_number(line, value);
+}
+
+void put_id_member(StructLine& line, const char* key, const char* dec_key, const char* shown, std::uint16_t id) {
+    json_key(line, Text(key));
+    json_string(line, Text(shown));
+    json_key(line, Text(dec_key));
+    json_number(line, id);
+}
+
+void put_time_member(StructLine& line, const char* key, std::uint32_t time) {
+    json_key(line, Text(key));
+    if (time == 0) {
+        json_null(line);
+        return;
+    }
+    char text[CELL_SIZE];
+    format_activity_time(time, text);
+    json_string(line, Text(static_cast<const char*>(text)));
+}
+
+// One entry of a list: written at once, so that the object never has to fit a line.
+void write_piece(std::uint16_t out, StructLine& line) { write_text(out, static_cast<const char*>(line.text)); }
+
+}  // namespace
+
+void print_activity_text(ActivityCounts& counts, std::uint16_t out) {
+    char id[CELL_SIZE];
+    char first[CELL_SIZE];
+    char last[CELL_SIZE];
+    write_text(out, msg_talkgroup_heading);
+    write_text(out, msg_talkgroup_columns);
+    std::size_t n = sorted_talkgroups(counts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TalkgroupActivity& entry = counts.talkgroups[counts.order[i]];
+        talkgroup_text(counts.order[i], id);
+        when_text(entry.first_time, entry.first_record, first);
+        when_text(entry.last_time, entry.last_record, last);
+        print_to(out, fmt_talkgroup_row, arg_text(static_cast<const char*>(id)), arg_i64(entry.calls),
+                 arg_i64(entry.grants), arg_i64(entry.updates), arg_i64(entry.radios), arg_i64(entry.channels),
+                 arg_text(static_cast<const char*>(first)), arg_text(static_cast<const char*>(last)));
+    }
+    write_text(out, msg_radio_heading);
+    write_text(out, msg_radio_columns);
+    n = sorted_radios(counts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const RadioActivity& entry = counts.radios[counts.order[i]];
+        radio_text(counts.order[i], id);
+        print_to(out, fmt_radio_row, arg_text(static_cast<const char*>(id)), arg_i64(entry.talkgroups),
+                 arg_i64(entry.grants), arg_i64(entry.affiliations), arg_i64(entry.statuses),
+                 arg_i64(entry.emergencies), arg_i64(entry.messages));
+    }
+    write_text(out, msg_channel_heading);
+    write_text(out, msg_channel_columns);
+    static Busiest busiest;  // 6 KiB of work space, outside the stack; refilled by every report
+    find_busiest(counts, busiest);
+    n = sorted_channels(counts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint16_t channel = counts.order[i];
+        const ChannelActivity& entry = counts.channels[channel];
+        char cell[CELL_SIZE] = {};
+        if (busiest.calls[channel] != 0) {
+            talkgroup_text(busiest.talkgroup[channel], id);
+            format_into(cell, sizeof cell, fmt_busiest, arg_text(static_cast<const char*>(id)),
+                        arg_i64(busiest.calls[channel]));
+        }
+        print_to(out, fmt_channel_row, arg_u16(channel), arg_i64(entry.grants), arg_i64(entry.calls),
+                 arg_i64(entry.messages), arg_text(static_cast<const char*>(cell)));
+    }
+    if (counts.pairs_full) write_text(out, msg_pairs_full);
+}
+
+void print_activity_json(ActivityCounts& counts, std::uint16_t out) {
+    StructLine line;
+    char id[CELL_SIZE];
+    line_reset(line);
+    line_put(line, Text("{\"type\":\"activity\",\"call_window\":"));
+    json_number(line, CALL_WINDOW);
+    line_put(line, Text(",\"pairs_full\":"));
+    json_bool(line, counts.pairs_full);
+    line_put(line, Text(",\"talkgroups\":["));
+    write_piece(out, line);
+    std::size_t n = sorted_talkgroups(counts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TalkgroupActivity& entry = counts.talkgroups[counts.order[i]];
+        line_reset(line);
+        if (i != 0) line_put(line, ",", 1);
+        json_open(line, '{');
+        talkgroup_text(counts.order[i], id);
+        put_id_member(line, "talkgroup", "talkgroup_dec", id, counts.order[i]);
+        put_number_member(line, "calls", entry.calls);
+        put_number_member(line, "grants", entry.grants);
+        put_number_member(line, "updates", entry.updates);
+        put_number_member(line, "radios", entry.radios);
+        put_number_member(line, "channels", entry.channels);
+        put_number_member(line, "messages", entry.messages);
+        put_number_member(line, "first_record", entry.first_record);
+        put_number_member(line, "last_record", entry.last_record);
+        put_time_member(line, "first_time", entry.first_time);
+        put_time_member(line, "last_time", entry.last_time);
+        json_close(line, '}');
+        line_put(line, "", 0);
+        write_piece(out, line);
+    }
+    line_reset(line);
+    line_put(line, Text("],\"radios\":["));
+    write_piece(out, line);
+    n = sorted_radios(counts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const RadioActivity& entry = counts.radios[counts.order[i]];
+        line_reset(line);
+        if (i != 0) line_put(line, ",", 1);
+        json_open(line, '{');
+        radio_text(counts.order[i], id);
+        put_id_member(line, "radio", "radio_dec", id, counts.order[i]);
+        put_number_member(line, "talkgroups", entry.talkgroups);
+        put_number_member(line, "grants", entry.grants);
+        put_number_member(line, "affiliations", entry.affiliations);
+        put_number_member(line, "statuses", entry.statuses);
+        put_number_member(line, "emergencies", entry.emergencies);
+        put_number_member(line, "messages", entry.messages);
+        json_close(line, '}');
+        line_put(line, "", 0);
+        write_piece(out, line);
+    }
+    line_reset(line);
+    line_put(line, Text("],\"channels\":["));
+    write_piece(out, line);
+    static Busiest busiest;  // 6 KiB of work space, outside the stack; refilled by every report
+    find_busiest(counts, busiest);
+    n = sorted_channels(counts);
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint16_t channel = counts.order[i];
+        const ChannelActivity& entry = counts.channels[channel];
+        line_reset(line);
+        if (i != 0) line_put(line, ",", 1);
+        json_open(line, '{');
+        put_number_member(line, "channel", channel);
+        put_number_member(line, "grants", entry.grants);
+        put_number_member(line, "calls", entry.calls);
+        put_number_member(line, "messages", entry.messages);
+        json_key(line, Text("busiest_talkgroup"));
+        if (busiest.calls[channel] != 0) {
+            talkgroup_text(busiest.talkgroup[channel], id);
+            json_string(line, Text(static_cast<const char*>(id)));
+            put_number_member(line, "busiest_talkgroup_calls", busiest.calls[channel]);
+        } else {
+            json_null(line);
+        }
+        json_close(line, '}');
+        line_put(line, "", 0);
+        write_piece(out, line);
+    }
+    line_reset(line);
+    line_put(line, Text("]}\n"));
+    write_piece(out, line);
+}
