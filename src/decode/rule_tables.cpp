@@ -112,7 +112,7 @@ using H = RowHandler;
 // each text leaves room for the widest value of its codes. Handler rows have the
 // empty template, except the date and time pair and the function-code pair, whose
 // template is the label in front of the handler's detail (the handler supplies the
-// "; " after it).
+// ": " after it, so a label holds no ':' of its own).
 //
 // Columns: the four tests, the nibble test, special (a bias for the template, or a
 // SPECIAL_ code), the status condition, the system kinds, the marks, the handler, then

@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "decode/decode_internal.h"
@@ -675,6 +676,19 @@ TEST(RuleTemplates, MainTemplatesReadWellInEveryKind) {
 
 TEST(RuleTemplates, PairTemplatesReadWellInEveryKind) {
     expect_every_template_reads_well("pair", pair_rules, pair_cases, PAIR_RULE_COUNT);
+}
+
+// A handler cuts its line two characters after the first ':', so a label template
+// with a ':' of its own would lose the handler's detail.
+TEST(RuleTemplates, HandlerLabelsHoldNoColon) {
+    for (const auto& [table, rows, count] : {std::tuple{"main", +main_rules, MAIN_RULE_COUNT},
+                                             std::tuple{"pair", +pair_rules, PAIR_RULE_COUNT}}) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((rows[i].flags & FLAG_HANDLER) == 0 || !has_template(rows[i])) continue;
+            SCOPED_TRACE(std::string(table) + " row " + std::to_string(i));
+            EXPECT_EQ(std::string(rows[i].template_text.str()).find(':'), std::string::npos);
+        }
+    }
 }
 
 // The check itself: each fault it exists for is caught.
