@@ -1,6 +1,6 @@
-// The fleet-map file: finding the system's line in the file beside the program,
-// taking its definition and its known-channel list, and what a found line says
-// about the kind of system.
+// The fleet-map file: finding it (the file given, or the first that exists of the
+// places searched), finding the system's line in it, taking its definition and its
+// known-channel list, and what a found line says about the kind of system.
 //
 // A line, in order:  [blanks] <system ID, hex> <one separator> <definition> [#<channels>]
 // The file is written by hand, so anything that is not such a line for this system
@@ -46,13 +46,13 @@ bool join_path(char* out, std::size_t cap, Text a, Text b) {
     return true;
 }
 
-bool given(const char* value) { return value != nullptr && value[0] != 0; }
+bool has_text(const char* value) { return value != nullptr && value[0] != 0; }
 
 // The path of one place of the search into path (PATH_BUFFER_SIZE bytes).
 PlacePath place_path(const FleetMapSource& source, Place place, char* path) {
     switch (place) {
     case Place::named:
-        return given(source.named) && join_path(path, PATH_BUFFER_SIZE, source.named, "") ? PlacePath::stored
+        return has_text(source.named) && join_path(path, PATH_BUFFER_SIZE, source.named, "") ? PlacePath::stored
                                                                                           : PlacePath::none;
     case Place::beside_program: {
         // Without the program's own directory there is no file beside the program;
@@ -64,12 +64,12 @@ PlacePath place_path(const FleetMapSource& source, Place place, char* path) {
                    : PlacePath::directory_unknown;
     }
     case Place::user_config: {
-        if (given(source.config_home)) {
+        if (has_text(source.config_home)) {
             return join_path(path, PATH_BUFFER_SIZE, source.config_home, config_file_part) ? PlacePath::stored
                                                                                            : PlacePath::none;
         }
         char config[PATH_BUFFER_SIZE];
-        if (!given(source.home) || !join_path(config, sizeof config, source.home, home_config_part)) {
+        if (!has_text(source.home) || !join_path(config, sizeof config, source.home, home_config_part)) {
             return PlacePath::none;
         }
         return join_path(path, PATH_BUFFER_SIZE, static_cast<const char*>(config), config_file_part)
@@ -77,7 +77,7 @@ PlacePath place_path(const FleetMapSource& source, Place place, char* path) {
                    : PlacePath::none;
     }
     case Place::machine:
-        return given(source.system_file) && join_path(path, PATH_BUFFER_SIZE, source.system_file, "")
+        return has_text(source.system_file) && join_path(path, PATH_BUFFER_SIZE, source.system_file, "")
                    ? PlacePath::stored
                    : PlacePath::none;
     case Place::count:

@@ -54,7 +54,7 @@ protected:
         platform_bind_for_test(in, out, err, "", directory.c_str());
         platform_reset_state();
         last_load = FleetMapLoad{};
-        Loaded loaded{-1, 0, ""};
+        Loaded loaded{-1, 0, "", ""};
         try {
             loaded.result = load_fleet_map(FleetMapSource{}, id, HANDLE_STDOUT, last_load);
         } catch (const ProgramExit& exit) {
