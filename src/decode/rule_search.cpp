@@ -1,8 +1,11 @@
-// The rule search: one linear scan of a rule table per decoded word.
+// The rule search: the first row of a rule table that passes every test, found
+// among the candidates the table's index gives for the word.
 //
-// The scan is kept linear on purpose: the two counters report its cost in the
-// statistics line, so any shortcut would change the figures users compare.
+// The statistics line reports the cost of a scan from the top of the table, which
+// users compare between captures; so the counters go on counting the rows such a
+// scan examines, not the candidates.
 #include "decode/decode_internal.h"
+#include "decode/rule_index.h"
 #include "fleetmap/fleetmap.h"
 
 std::uint64_t osw_search_count;    // calls of find_rule
@@ -100,24 +103,26 @@ const RuleRow* find_rule() {
     const Osw& next = window.next;
     // Only the exact pair 0x308, 0x30B has a table of its own; 0x321 before 0x30B
     // is searched in the main table like any other word.
-    const RuleRow* row = (cur.cmd == 0x308 && next.cmd == 0x30B) ? pair_rules : main_rules;
-    // Rows are counted in a local and added once: a global counter bumped for each
-    // row would chain every row's test behind a store to memory.
-    std::uint64_t examined = 0;
-    for (; row->cmd_test != 0; ++row) {
-        ++examined;
-        // Command tests first: most rows fail on cur.cmd alone.
-        if (!test_field(cur.cmd, row->cmd_test, row->cmd_high)) continue;
-        if (!test_field(next.cmd, row->next_cmd_test, row->next_cmd_high)) continue;
-        if (!test_field(cur.id, row->id_test, row->id_high)) continue;
-        if (!test_field(next.id, row->next_id_test, row->next_id_high)) continue;
-        if ((row_kind_mask(*row) & system_kind_mask) == 0) continue;
-        if (!nibble_passes(*row, cur, next)) continue;
-        if (!status_passes(*row, cur, next)) continue;
-        table_lookup_count += examined;
-        return row;
+    const bool pair = cur.cmd == 0x308 && next.cmd == 0x30B;
+    const RuleIndex& index = pair ? pair_rule_index : main_rule_index;
+    const RuleCandidate* candidate = pair ? index.candidates(next.id, cur.id) : index.candidates(cur.cmd, next.cmd);
+    for (; candidate->position != CANDIDATES_END; ++candidate) {
+        const RuleRow& row = index.rows[candidate->position];
+        const unsigned checks = candidate->checks;
+        // The tests in the order of a scan from the top: the fleet map is searched
+        // for the same rows as there.
+        if ((checks & CHECK_CUR_CMD) != 0 && !test_field(cur.cmd, row.cmd_test, row.cmd_high)) continue;
+        if ((checks & CHECK_NEXT_CMD) != 0 && !test_field(next.cmd, row.next_cmd_test, row.next_cmd_high)) continue;
+        if ((checks & CHECK_CUR_ID) != 0 && !test_field(cur.id, row.id_test, row.id_high)) continue;
+        if ((checks & CHECK_NEXT_ID) != 0 && !test_field(next.id, row.next_id_test, row.next_id_high)) continue;
+        if ((row_kind_mask(row) & system_kind_mask) == 0) continue;
+        if (!nibble_passes(row, cur, next)) continue;
+        if (!status_passes(row, cur, next)) continue;
+        // The rows a scan from the top would have examined: this one and all above it.
+        table_lookup_count += candidate->position + 1u;
+        return &row;
     }
-    table_lookup_count += examined;
+    table_lookup_count += index.row_count;
     return nullptr;
 }
 
