@@ -7,7 +7,7 @@ status=0
 cases=(
   "--words abc" "--words -1" "--words 1e5" "--words 1000000000001" "--seed 18446744073709551616"
   "--kind foo" "--format 5" "--system 0" "--system FFFF" "--system 1FC0" "--system 12345" "--system 2G"
-  "--channels 0" "--channels 41" "--load 101" "--damage 10001" "--site 65" "--traffic 1001"
+  "--channels 0" "--channels 41" "--load 101" "--damage 10001" "--site 65" "--traffic 3601"
   "--date 2001-02-29" "--date 1999-12-31" "--date 2001-1-5" "--time 24:00" "--time 8:00"
   "--ident ABCDEFGHI" "--ident a{b" "--load" "--bogus" "stray" "--to-text --to-binary"
   "--to-text --seed 3" "--kind old --fleetmap unused-file"

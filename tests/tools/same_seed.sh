@@ -41,6 +41,11 @@ for entry in "${pinned[@]}"; do
   [ "$got" = "$digest $size" ] || fail "$kind/$format, seed 3: digest '$got', pinned '$digest $size'"
 done
 
+# The benchmark's busy capture, at a rate above 1000 a second: the bench figures are
+# comparable only while it stays the same.
+got=$("$oswgen" --seed 3 --kind fleet --channels 40 --traffic 2400 --load 95 --damage 200 --words 100000 | cksum)
+[ "$got" = "1869415995 400000" ] || fail "busy fleet capture, seed 3: digest '$got', pinned '1869415995 400000'"
+
 # Binary forms hold exactly the records asked for; none is cut at the end.
 size=$("$oswgen" --words 12345 --format 4 | wc -c)
 [ "$size" -eq 49380 ] || fail "4-byte capture of 12345 records has $size bytes"

@@ -1044,6 +1044,8 @@ int generate_capture(const GenConfig& config, CaptureFormat format, OutputBuffer
 
     std::uint32_t traffic = static_cast<std::uint32_t>(config.traffic_per_second);
     std::uint32_t load = static_cast<std::uint32_t>(config.load_percent);
+    // At a traffic of WORDS_PER_SECOND every slot that no periodic word takes starts a
+    // message: no call update and no idle word is left, the busiest channel there is.
     while (sim.written < config.records) {
         if (sim.written >= sim.next_call_end) end_finished_calls(sim);
         if (sim.written >= sim.next_timer_at) {

@@ -38,8 +38,8 @@ const char USAGE[] =
     "  --channels N     voice channels, 1 to 40 (default 10)\n"
     "  --load P         percent of word slots that carry call updates while calls are up\n"
     "                   (0 to 100, default 50)\n"
-    "  --traffic N      new messages per second: grants, affiliations, ... (0 to 1000,\n"
-    "                   default 4)\n"
+    "  --traffic N      new messages per second: grants, affiliations, ... (0 to 3600,\n"
+    "                   default 4; 3600 starts one in every free word slot)\n"
     "  --damage N       damaged records per 10,000 words (0 to 10000, default 5)\n"
     "  --site N         site number, 1 to 64 (default 1)\n"
     "  --date Y-M-D     date at the start of the capture, 2000-01-01 to 2107-12-31\n"
@@ -294,8 +294,8 @@ int main(int argc, char** argv) {
             bad = parse_int(value, 0, 100, &config.load_percent);
             expected = "a whole number from 0 to 100";
         } else if (needs("--traffic")) {
-            bad = parse_int(value, 0, 1000, &config.traffic_per_second);
-            expected = "a whole number from 0 to 1000";
+            bad = parse_int(value, 0, 3600, &config.traffic_per_second);
+            expected = "a whole number from 0 to 3600";
         } else if (needs("--damage")) {
             bad = parse_int(value, 0, 10000, &config.damage_per_10000);
             expected = "a whole number from 0 to 10000";
