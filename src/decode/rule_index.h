@@ -12,7 +12,9 @@
 //
 // All values of a class pass the same tests of the key's field, row for row, under
 // every kind mask and fleet map; a row whose test there depends on those ('f', 'l')
-// stays a candidate with that test left to run.
+// stays a candidate with that test left to run. Each class pair has a list for each
+// form of the two words' group flags, which leaves out the rows whose status
+// condition fails, so that condition is never tested at run time.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,7 @@
 #include <initializer_list>
 
 #include "decode/rule_tables.h"
+#include "input/input.h"
 
 // The four tested fields of a window, in the order the search tests them.
 enum class RuleField : std::uint8_t { cur_cmd, next_cmd, cur_id, next_id };
@@ -52,6 +55,15 @@ constexpr IndexPlan PAIR_INDEX_PLAN = {RuleField::next_id, RuleField::cur_id,
                                        CHECK_CUR_CMD | CHECK_NEXT_CMD,
                                        {0x308, 0x30B, 0, 0}};
 
+// The form of the group flags of cur and next, as far as a status condition asks:
+//   bit 0 cur individual, bit 1 next individual, bit 2 the same status.
+constexpr std::size_t STATUS_FORM_COUNT = 8;
+constexpr unsigned status_form(std::uint16_t cur_status, std::uint16_t next_status) {
+    return static_cast<unsigned>(cur_status == STATUS_INDIVIDUAL) |
+           static_cast<unsigned>(next_status == STATUS_INDIVIDUAL) << 1 |
+           static_cast<unsigned>(cur_status == next_status) << 2;
+}
+
 // The index of one table, as the search reads it.
 struct RuleIndex {
     const RuleRow* rows;
@@ -62,15 +74,17 @@ struct RuleIndex {
     const std::uint8_t (*pages_a)[256];
     const std::uint8_t* page_of_b;
     const std::uint8_t (*pages_b)[256];
-    std::uint16_t classes_b;        // row length of list_of
-    const std::uint16_t* list_of;   // by class A * classes_b + class B: the list's start in pool
-    const RuleCandidate* pool;      // the lists, each ended by CANDIDATES_END
+    std::uint16_t classes_b;
+    // by (class A * classes_b + class B) * STATUS_FORM_COUNT + status form: the start
+    // of the list in pool
+    const std::uint16_t* list_of;
+    const RuleCandidate* pool;  // the lists, each ended by CANDIDATES_END
 
-    // The candidates for the values of key A and key B.
-    const RuleCandidate* candidates(std::uint16_t a, std::uint16_t b) const {
+    // The candidates for the values of key A and key B and the status form.
+    const RuleCandidate* candidates(std::uint16_t a, std::uint16_t b, unsigned form) const {
         const unsigned class_a = pages_a[page_of_a[a >> 8]][a & 0xFF];
         const unsigned class_b = pages_b[page_of_b[b >> 8]][b & 0xFF];
-        return pool + list_of[class_a * classes_b + class_b];
+        return pool + list_of[(class_a * classes_b + class_b) * STATUS_FORM_COUNT + form];
     }
 };
 
@@ -146,6 +160,7 @@ namespace rule_index_build {
 
 constexpr std::size_t ROW_LIMIT = 128;    // rows a RowSet holds
 constexpr std::size_t CLASS_LIMIT = 128;  // classes of one key
+constexpr std::size_t LIST_LIMIT = 16384; // lists: class pairs times status forms
 constexpr std::size_t PAGE_LIMIT = 32;    // distinct pages of one key
 constexpr std::size_t CUT_LIMIT = 2048;   // values where some test of a field starts or stops passing
 constexpr std::size_t POOL_LIMIT = 4096;  // candidates of all lists, end marks included
@@ -278,58 +293,110 @@ consteval KeyClasses key_classes(const RuleRow* rows, std::size_t row_count, Rul
 struct IndexWork {
     KeyClasses a;
     KeyClasses b;
-    std::uint16_t list_of[CLASS_LIMIT * CLASS_LIMIT];
+    std::uint16_t list_of[LIST_LIMIT];
     std::size_t pool_size;
     RuleCandidate pool[POOL_LIMIT];
+    std::size_t list_count;  // distinct lists in pool
+    std::size_t list_start[LIST_LIMIT];
+    std::size_t list_length[LIST_LIMIT];
 };
+
+// Whether a row's status condition passes two words of the form.
+constexpr bool status_allows(const RuleRow& row, unsigned form) {
+    const bool two = row.next_cmd_test != 0;
+    const bool cur_single = (form & 1) != 0;
+    const bool next_single = (form & 2) != 0;
+    const bool same = (form & 4) != 0;
+    switch (static_cast<RowStatus>(row.flags & 0x7)) {
+    case RowStatus::individual:
+        return cur_single && (!two || next_single);
+    case RowStatus::individual_then_group:
+        return two && cur_single && !next_single;
+    case RowStatus::group_then_individual:
+        return two && !cur_single && next_single;
+    case RowStatus::group:
+        return !cur_single && (!two || !next_single);
+    case RowStatus::same_status:
+        return !two || same;
+    default:
+        return true;
+    }
+}
+
+// The candidates of one class pair and status form, ended by CANDIDATES_END.
+struct CandidateList {
+    RuleCandidate entries[ROW_LIMIT + 1];
+    std::size_t length;
+};
+
+// Every status form's list is this one without the rows whose condition fails.
+consteval CandidateList candidate_list(const RuleRow* rows, std::size_t row_count, IndexPlan plan,
+                                       const KeyClasses& a, std::size_t ca, const KeyClasses& b, std::size_t cb) {
+    CandidateList list{};
+    for (std::size_t r = 0; r < row_count; ++r) {
+        if (!a.can[ca].has(r) || !b.can[cb].has(r)) continue;
+        std::uint8_t checks = 0;
+        bool possible = true;
+        for (std::size_t f = 0; f < RULE_FIELD_COUNT; ++f) {
+            const auto field = static_cast<RuleField>(f);
+            bool settled;
+            if (field == plan.key_a) {
+                settled = a.always[ca].has(r);
+            } else if (field == plan.key_b) {
+                settled = b.always[cb].has(r);
+            } else if ((plan.fixed & check_bit(field)) != 0) {
+                possible = possible && row_passes(rows[r], field, true).contains(plan.fixed_value[f]);
+                settled = row_passes(rows[r], field, false).contains(plan.fixed_value[f]);
+            } else {
+                const ValueSet always = row_passes(rows[r], field, false);
+                settled = always.count == 1 && always.low[0] == 0 && always.high[0] == 0xFFFF;
+            }
+            if (!settled) checks = static_cast<std::uint8_t>(checks | check_bit(field));
+        }
+        if (possible) list.entries[list.length++] = {static_cast<std::uint8_t>(r), checks};
+    }
+    list.entries[list.length++] = {CANDIDATES_END, 0};
+    return list;
+}
 
 consteval IndexWork index_work(const RuleRow* rows, std::size_t row_count, IndexPlan plan) {
     IndexWork work{};
     work.a = key_classes(rows, row_count, plan.key_a);
     work.b = key_classes(rows, row_count, plan.key_b);
+    if (work.a.class_count * work.b.class_count * STATUS_FORM_COUNT > LIST_LIMIT) throw "more lists than LIST_LIMIT";
     for (std::size_t ca = 0; ca < work.a.class_count; ++ca) {
         for (std::size_t cb = 0; cb < work.b.class_count; ++cb) {
-            RuleCandidate list[ROW_LIMIT + 1] = {};
-            std::size_t length = 0;
-            for (std::size_t r = 0; r < row_count; ++r) {
-                if (!work.a.can[ca].has(r) || !work.b.can[cb].has(r)) continue;
-                std::uint8_t checks = 0;
-                bool possible = true;
-                for (std::size_t f = 0; f < RULE_FIELD_COUNT; ++f) {
-                    const auto field = static_cast<RuleField>(f);
-                    bool settled;
-                    if (field == plan.key_a) {
-                        settled = work.a.always[ca].has(r);
-                    } else if (field == plan.key_b) {
-                        settled = work.b.always[cb].has(r);
-                    } else if ((plan.fixed & check_bit(field)) != 0) {
-                        possible = possible && row_passes(rows[r], field, true).contains(plan.fixed_value[f]);
-                        settled = row_passes(rows[r], field, false).contains(plan.fixed_value[f]);
-                    } else {
-                        const ValueSet always = row_passes(rows[r], field, false);
-                        settled = always.count == 1 && always.low[0] == 0 && always.high[0] == 0xFFFF;
+            const CandidateList all_forms = candidate_list(rows, row_count, plan, work.a, ca, work.b, cb);
+            for (unsigned form = 0; form < STATUS_FORM_COUNT; ++form) {
+                CandidateList list{};
+                for (std::size_t i = 0; i + 1 < all_forms.length; ++i) {
+                    if (status_allows(rows[all_forms.entries[i].position], form)) {
+                        list.entries[list.length++] = all_forms.entries[i];
                     }
-                    if (!settled) checks = static_cast<std::uint8_t>(checks | check_bit(field));
                 }
-                if (possible) list[length++] = {static_cast<std::uint8_t>(r), checks};
-            }
-            list[length++] = {CANDIDATES_END, 0};
-
-            // Lists that agree, or a list that ends another, share their place in the pool.
-            std::size_t start = work.pool_size;
-            for (std::size_t at = 0; at + length <= work.pool_size && start == work.pool_size; ++at) {
-                bool same = true;
-                for (std::size_t i = 0; i < length && same; ++i) {
-                    same = work.pool[at + i].position == list[i].position && work.pool[at + i].checks == list[i].checks;
+                list.entries[list.length++] = {CANDIDATES_END, 0};
+                // Lists that agree share their place in the pool.
+                std::size_t start = work.pool_size;
+                for (std::size_t k = 0; k < work.list_count && start == work.pool_size; ++k) {
+                    if (work.list_length[k] != list.length) continue;
+                    bool same = true;
+                    for (std::size_t i = 0; i < list.length && same; ++i) {
+                        const RuleCandidate& there = work.pool[work.list_start[k] + i];
+                        same = there.position == list.entries[i].position && there.checks == list.entries[i].checks;
+                    }
+                    if (same) start = work.list_start[k];
                 }
-                if (same) start = at;
+                if (start == work.pool_size) {
+                    if (start + list.length > POOL_LIMIT) throw "more candidates than POOL_LIMIT";
+                    for (std::size_t i = 0; i < list.length; ++i) work.pool[start + i] = list.entries[i];
+                    work.pool_size += list.length;
+                    work.list_start[work.list_count] = start;
+                    work.list_length[work.list_count] = list.length;
+                    ++work.list_count;
+                }
+                work.list_of[(ca * work.b.class_count + cb) * STATUS_FORM_COUNT + form] =
+                    static_cast<std::uint16_t>(start);
             }
-            if (start == work.pool_size) {
-                if (start + length > POOL_LIMIT) throw "more candidates than POOL_LIMIT";
-                for (std::size_t i = 0; i < length; ++i) work.pool[start + i] = list[i];
-                work.pool_size += length;
-            }
-            work.list_of[ca * work.b.class_count + cb] = static_cast<std::uint16_t>(start);
         }
     }
     return work;
@@ -354,7 +421,7 @@ struct IndexData {
     std::uint8_t pages_a[S.pages_a][256];
     std::uint8_t page_of_b[256];
     std::uint8_t pages_b[S.pages_b][256];
-    std::uint16_t list_of[S.classes_a * S.classes_b];
+    std::uint16_t list_of[S.classes_a * S.classes_b * STATUS_FORM_COUNT];
     RuleCandidate pool[S.pool];
 };
 
@@ -371,7 +438,7 @@ consteval IndexData<S> cut_to_size(const IndexWork& work) {
     for (std::size_t p = 0; p < S.pages_b; ++p) {
         for (std::size_t l = 0; l < 256; ++l) data.pages_b[p][l] = work.b.pages[p][l];
     }
-    for (std::size_t i = 0; i < S.classes_a * S.classes_b; ++i) data.list_of[i] = work.list_of[i];
+    for (std::size_t i = 0; i < S.classes_a * S.classes_b * STATUS_FORM_COUNT; ++i) data.list_of[i] = work.list_of[i];
     for (std::size_t i = 0; i < S.pool; ++i) data.pool[i] = work.pool[i];
     return data;
 }

@@ -19,28 +19,6 @@ inline bool is_valid_id(std::uint16_t value) {
     return value != 0x0000 && value != 0xFFFF && (value < 0x1FC0 || value > 0x1FFF);
 }
 
-inline bool is_individual(const Osw& word) { return word.status == STATUS_INDIVIDUAL; }
-
-// status_code of a row: the group flags its words must carry. A one-word row has
-// no partner to compare with, so codes 1 and 2 never pass and code 4 always does.
-inline bool status_passes(const RuleRow& row, const Osw& cur, const Osw& next) {
-    const bool two = row_words_two(row);
-    switch (row_status_code(row)) {
-    case 0:
-        return is_individual(cur) && (!two || is_individual(next));
-    case 1:
-        return two && is_individual(cur) && !is_individual(next);
-    case 2:
-        return two && !is_individual(cur) && is_individual(next);
-    case 3:
-        return !is_individual(cur) && (!two || !is_individual(next));
-    case 4:
-        return !two || cur.status == next.status;
-    default:
-        return true;
-    }
-}
-
 //   nibble_test
 //   15 14 ... 10  9  8  7 .. 4  3 2 1 0
 //    1  (unused)  S  N (unused) v v v v
@@ -105,19 +83,19 @@ const RuleRow* find_rule() {
     // is searched in the main table like any other word.
     const bool pair = cur.cmd == 0x308 && next.cmd == 0x30B;
     const RuleIndex& index = pair ? pair_rule_index : main_rule_index;
-    const RuleCandidate* candidate = pair ? index.candidates(next.id, cur.id) : index.candidates(cur.cmd, next.cmd);
+    const unsigned form = status_form(cur.status, next.status);
+    const RuleCandidate* candidate =
+        pair ? index.candidates(next.id, cur.id, form) : index.candidates(cur.cmd, next.cmd, form);
     for (; candidate->position != CANDIDATES_END; ++candidate) {
         const RuleRow& row = index.rows[candidate->position];
         const unsigned checks = candidate->checks;
-        // The tests in the order of a scan from the top: the fleet map is searched
-        // for the same rows as there.
+        // What the list left open; its status condition passes by the choice of list.
         if ((checks & CHECK_CUR_CMD) != 0 && !test_field(cur.cmd, row.cmd_test, row.cmd_high)) continue;
         if ((checks & CHECK_NEXT_CMD) != 0 && !test_field(next.cmd, row.next_cmd_test, row.next_cmd_high)) continue;
         if ((checks & CHECK_CUR_ID) != 0 && !test_field(cur.id, row.id_test, row.id_high)) continue;
         if ((checks & CHECK_NEXT_ID) != 0 && !test_field(next.id, row.next_id_test, row.next_id_high)) continue;
         if ((row_kind_mask(row) & system_kind_mask) == 0) continue;
         if (!nibble_passes(row, cur, next)) continue;
-        if (!status_passes(row, cur, next)) continue;
         // The rows a scan from the top would have examined: this one and all above it.
         table_lookup_count += candidate->position + 1u;
         return &row;
