@@ -17,6 +17,7 @@
 // condition fails, so that condition is never tested at run time.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -158,19 +159,28 @@ constexpr ValueSet passed_by(std::uint16_t test, std::uint16_t high, bool widest
 
 namespace rule_index_build {
 
-constexpr std::size_t ROW_LIMIT = 128;    // rows a RowSet holds
-constexpr std::size_t CLASS_LIMIT = 128;  // classes of one key
-constexpr std::size_t LIST_LIMIT = 16384; // lists: class pairs times status forms
-constexpr std::size_t PAGE_LIMIT = 32;    // distinct pages of one key
-constexpr std::size_t CUT_LIMIT = 2048;   // values where some test of a field starts or stops passing
-constexpr std::size_t POOL_LIMIT = 4096;  // candidates of all lists, end marks included
+// The building is written to stay well inside the compilers' budgets for evaluation
+// while compiling: sets of rows are bit sets, and equal classes, pages and lists are
+// found by a hash, never by comparing each with all before it.
+constexpr std::size_t ROW_LIMIT = 128;     // rows a RowSet holds
+constexpr std::size_t CLASS_LIMIT = 128;   // classes of one key
+constexpr std::size_t PAGE_LIMIT = 32;     // distinct pages of one key
+constexpr std::size_t CUT_LIMIT = 1024;    // values where some test of a field starts or stops passing
+constexpr std::size_t EVENT_LIMIT = 4096;  // a row joining or leaving a set at a cut
+constexpr std::size_t LIST_LIMIT = 16384;  // lists: class pairs times status forms
+constexpr std::size_t POOL_LIMIT = 4096;   // candidates of all lists, end marks included
+constexpr std::size_t HASH_SIZE = 8192;    // slots for the distinct lists (a power of two)
 
 struct RowSet {
     std::uint64_t bits[2];
-    constexpr void add(std::size_t row) { bits[row / 64] |= std::uint64_t{1} << (row % 64); }
+    constexpr void flip(std::size_t row) { bits[row / 64] ^= std::uint64_t{1} << (row % 64); }
     constexpr bool has(std::size_t row) const { return (bits[row / 64] >> (row % 64) & 1) != 0; }
     constexpr bool operator==(const RowSet&) const = default;
 };
+
+constexpr std::uint64_t mix(std::uint64_t hash, std::uint64_t value) {
+    return (hash ^ value) * 0x100000001B3u + (hash >> 29);
+}
 
 constexpr std::uint16_t field_test(const RuleRow& row, RuleField field) {
     switch (field) {
@@ -215,74 +225,126 @@ struct KeyClasses {
     constexpr std::size_t class_of(std::uint16_t value) const { return pages[page_of[value >> 8]][value & 0xFF]; }
 };
 
-// Inserts value into the sorted cuts unless it is there.
-constexpr void add_cut(std::uint32_t (&cuts)[CUT_LIMIT], std::size_t& count, std::uint32_t value) {
-    std::size_t at = 0;
-    while (at < count && cuts[at] < value) ++at;
-    if (at < count && cuts[at] == value) return;
-    if (count == CUT_LIMIT) throw "more cuts than CUT_LIMIT";
-    for (std::size_t i = count; i > at; --i) cuts[i] = cuts[i - 1];
-    cuts[at] = value;
-    ++count;
-}
-
 // Between two neighbouring cuts every test of the field passes all values or none,
-// in both the widest and the narrowest reading, so the first value of each stretch
-// stands for all of it.
+// in both the widest and the narrowest reading, so a stretch of values between cuts
+// belongs to one class; stretches with the same rows share it.
 consteval KeyClasses key_classes(const RuleRow* rows, std::size_t row_count, RuleField field) {
     if (row_count > ROW_LIMIT) throw "more rows than ROW_LIMIT";
-    std::uint32_t cuts[CUT_LIMIT] = {};
-    std::size_t cut_count = 0;
-    add_cut(cuts, cut_count, 0);
-    add_cut(cuts, cut_count, 0x10000);
+
+    // The cuts, sorted: a bit for each value where some set starts or ends.
+    std::uint64_t cut_bits[0x10000 / 64 + 1] = {};
+    cut_bits[0] = 1;
+    cut_bits[0x10000 / 64] = 1;
     for (std::size_t r = 0; r < row_count; ++r) {
         for (const bool widest : {true, false}) {
             const ValueSet set = row_passes(rows[r], field, widest);
             for (int i = 0; i < set.count; ++i) {
-                add_cut(cuts, cut_count, set.low[i]);
-                add_cut(cuts, cut_count, set.high[i] + 1);
+                for (const std::uint32_t cut : {set.low[i], set.high[i] + 1}) {
+                    cut_bits[cut / 64] |= std::uint64_t{1} << (cut % 64);
+                }
+            }
+        }
+    }
+    std::uint32_t cuts[CUT_LIMIT] = {};
+    std::size_t cut_count = 0;
+    for (std::size_t w = 0; w < sizeof cut_bits / sizeof cut_bits[0]; ++w) {
+        for (std::uint64_t bits = cut_bits[w]; bits != 0; bits &= bits - 1) {
+            if (cut_count == CUT_LIMIT) throw "more cuts than CUT_LIMIT";
+            cuts[cut_count++] = static_cast<std::uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+        }
+    }
+    auto cut_index = [&](std::uint32_t value) {
+        std::size_t low = 0;
+        std::size_t high = cut_count - 1;
+        while (low < high) {
+            const std::size_t middle = (low + high) / 2;
+            if (cuts[middle] < value) low = middle + 1; else high = middle;
+        }
+        return low;
+    };
+
+    // At each cut, the rows that join or leave the two sets there, by a counting sort.
+    std::size_t event_start[CUT_LIMIT + 1] = {};
+    for (std::size_t r = 0; r < row_count; ++r) {
+        for (const bool widest : {true, false}) {
+            const ValueSet set = row_passes(rows[r], field, widest);
+            for (int i = 0; i < set.count; ++i) {
+                ++event_start[cut_index(set.low[i]) + 1];
+                ++event_start[cut_index(set.high[i] + 1) + 1];
+            }
+        }
+    }
+    for (std::size_t k = 0; k < cut_count; ++k) event_start[k + 1] += event_start[k];
+    if (event_start[cut_count] > EVENT_LIMIT) throw "more events than EVENT_LIMIT";
+    std::uint8_t event_row[EVENT_LIMIT] = {};
+    bool event_widest[EVENT_LIMIT] = {};
+    std::size_t event_fill[CUT_LIMIT] = {};
+    for (std::size_t r = 0; r < row_count; ++r) {
+        for (const bool widest : {true, false}) {
+            const ValueSet set = row_passes(rows[r], field, widest);
+            for (int i = 0; i < set.count; ++i) {
+                for (const std::uint32_t cut : {set.low[i], set.high[i] + 1}) {
+                    const std::size_t k = cut_index(cut);
+                    const std::size_t at = event_start[k] + event_fill[k]++;
+                    event_row[at] = static_cast<std::uint8_t>(r);
+                    event_widest[at] = widest;
+                }
             }
         }
     }
 
     KeyClasses key{};
     std::uint8_t stretch_class[CUT_LIMIT] = {};
+    std::uint8_t class_slot[256] = {};  // class + 1 by hash; 0 is free
+    RowSet can{};
+    RowSet always{};
     for (std::size_t s = 0; s + 1 < cut_count; ++s) {
-        RowSet can{};
-        RowSet always{};
-        for (std::size_t r = 0; r < row_count; ++r) {
-            if (row_passes(rows[r], field, true).contains(cuts[s])) can.add(r);
-            if (row_passes(rows[r], field, false).contains(cuts[s])) always.add(r);
+        for (std::size_t e = event_start[s]; e < event_start[s + 1]; ++e) {
+            (event_widest[e] ? can : always).flip(event_row[e]);
         }
-        std::size_t c = 0;
-        while (c < key.class_count && !(key.can[c] == can && key.always[c] == always)) ++c;
-        if (c == key.class_count) {
-            if (c == CLASS_LIMIT) throw "more classes than CLASS_LIMIT";
-            key.can[c] = can;
-            key.always[c] = always;
-            ++key.class_count;
+        std::uint64_t hash = mix(mix(mix(mix(0, can.bits[0]), can.bits[1]), always.bits[0]), always.bits[1]);
+        std::size_t slot = hash % 256;
+        while (class_slot[slot] != 0 &&
+               !(key.can[class_slot[slot] - 1] == can && key.always[class_slot[slot] - 1] == always)) {
+            slot = (slot + 1) % 256;
         }
-        stretch_class[s] = static_cast<std::uint8_t>(c);
+        if (class_slot[slot] == 0) {
+            if (key.class_count == CLASS_LIMIT) throw "more classes than CLASS_LIMIT";
+            key.can[key.class_count] = can;
+            key.always[key.class_count] = always;
+            class_slot[slot] = static_cast<std::uint8_t>(++key.class_count);
+        }
+        stretch_class[s] = static_cast<std::uint8_t>(class_slot[slot] - 1);
     }
 
+    // Pages: one for each class that fills a whole page, one for each mixed page.
+    std::uint8_t whole_page[CLASS_LIMIT] = {};  // page + 1 of a class's whole page; 0: none yet
     std::size_t s = 0;
     for (std::size_t high = 0; high < 256; ++high) {
+        const std::uint32_t first = static_cast<std::uint32_t>(high << 8);
+        while (cuts[s + 1] <= first) ++s;
         std::uint8_t page[256] = {};
-        for (std::size_t low = 0; low < 256; ++low) {
-            const std::uint32_t value = static_cast<std::uint32_t>(high << 8 | low);
-            while (cuts[s + 1] <= value) ++s;
-            page[low] = stretch_class[s];
+        const bool whole = cuts[s + 1] > first + 0xFF;
+        if (whole && whole_page[stretch_class[s]] != 0) {
+            key.page_of[high] = static_cast<std::uint8_t>(whole_page[stretch_class[s]] - 1);
+            continue;
         }
-        std::size_t p = 0;
-        for (; p < key.page_count; ++p) {
+        std::size_t t = s;
+        for (std::size_t low = 0; low < 256; ++low) {
+            while (cuts[t + 1] <= first + low) ++t;
+            page[low] = stretch_class[t];
+        }
+        std::size_t p = key.page_count;
+        for (std::size_t q = 0; q < key.page_count && p == key.page_count && !whole; ++q) {
             bool same = true;
-            for (std::size_t low = 0; low < 256 && same; ++low) same = key.pages[p][low] == page[low];
-            if (same) break;
+            for (std::size_t low = 0; low < 256 && same; ++low) same = key.pages[q][low] == page[low];
+            if (same) p = q;
         }
         if (p == key.page_count) {
             if (p == PAGE_LIMIT) throw "more pages than PAGE_LIMIT";
             for (std::size_t low = 0; low < 256; ++low) key.pages[p][low] = page[low];
             ++key.page_count;
+            if (whole) whole_page[stretch_class[s]] = static_cast<std::uint8_t>(p + 1);
         }
         key.page_of[high] = static_cast<std::uint8_t>(p);
     }
@@ -296,67 +358,39 @@ struct IndexWork {
     std::uint16_t list_of[LIST_LIMIT];
     std::size_t pool_size;
     RuleCandidate pool[POOL_LIMIT];
-    std::size_t list_count;  // distinct lists in pool
-    std::size_t list_start[LIST_LIMIT];
-    std::size_t list_length[LIST_LIMIT];
 };
 
-// Whether a row's status condition passes two words of the form.
-constexpr bool status_allows(const RuleRow& row, unsigned form) {
+// The status forms (bit n for form n) in which a row's status condition passes.
+consteval std::uint8_t status_forms(const RuleRow& row) {
     const bool two = row.next_cmd_test != 0;
-    const bool cur_single = (form & 1) != 0;
-    const bool next_single = (form & 2) != 0;
-    const bool same = (form & 4) != 0;
-    switch (static_cast<RowStatus>(row.flags & 0x7)) {
-    case RowStatus::individual:
-        return cur_single && (!two || next_single);
-    case RowStatus::individual_then_group:
-        return two && cur_single && !next_single;
-    case RowStatus::group_then_individual:
-        return two && !cur_single && next_single;
-    case RowStatus::group:
-        return !cur_single && (!two || !next_single);
-    case RowStatus::same_status:
-        return !two || same;
-    default:
-        return true;
-    }
-}
-
-// The candidates of one class pair and status form, ended by CANDIDATES_END.
-struct CandidateList {
-    RuleCandidate entries[ROW_LIMIT + 1];
-    std::size_t length;
-};
-
-// Every status form's list is this one without the rows whose condition fails.
-consteval CandidateList candidate_list(const RuleRow* rows, std::size_t row_count, IndexPlan plan,
-                                       const KeyClasses& a, std::size_t ca, const KeyClasses& b, std::size_t cb) {
-    CandidateList list{};
-    for (std::size_t r = 0; r < row_count; ++r) {
-        if (!a.can[ca].has(r) || !b.can[cb].has(r)) continue;
-        std::uint8_t checks = 0;
-        bool possible = true;
-        for (std::size_t f = 0; f < RULE_FIELD_COUNT; ++f) {
-            const auto field = static_cast<RuleField>(f);
-            bool settled;
-            if (field == plan.key_a) {
-                settled = a.always[ca].has(r);
-            } else if (field == plan.key_b) {
-                settled = b.always[cb].has(r);
-            } else if ((plan.fixed & check_bit(field)) != 0) {
-                possible = possible && row_passes(rows[r], field, true).contains(plan.fixed_value[f]);
-                settled = row_passes(rows[r], field, false).contains(plan.fixed_value[f]);
-            } else {
-                const ValueSet always = row_passes(rows[r], field, false);
-                settled = always.count == 1 && always.low[0] == 0 && always.high[0] == 0xFFFF;
-            }
-            if (!settled) checks = static_cast<std::uint8_t>(checks | check_bit(field));
+    std::uint8_t forms = 0;
+    for (unsigned form = 0; form < STATUS_FORM_COUNT; ++form) {
+        const bool cur_single = (form & 1) != 0;
+        const bool next_single = (form & 2) != 0;
+        const bool same = (form & 4) != 0;
+        bool passes = true;
+        switch (static_cast<RowStatus>(row.flags & 0x7)) {
+        case RowStatus::individual:
+            passes = cur_single && (!two || next_single);
+            break;
+        case RowStatus::individual_then_group:
+            passes = two && cur_single && !next_single;
+            break;
+        case RowStatus::group_then_individual:
+            passes = two && !cur_single && next_single;
+            break;
+        case RowStatus::group:
+            passes = !cur_single && (!two || !next_single);
+            break;
+        case RowStatus::same_status:
+            passes = !two || same;
+            break;
+        default:
+            break;
         }
-        if (possible) list.entries[list.length++] = {static_cast<std::uint8_t>(r), checks};
+        if (passes) forms = static_cast<std::uint8_t>(forms | 1u << form);
     }
-    list.entries[list.length++] = {CANDIDATES_END, 0};
-    return list;
+    return forms;
 }
 
 consteval IndexWork index_work(const RuleRow* rows, std::size_t row_count, IndexPlan plan) {
@@ -364,38 +398,81 @@ consteval IndexWork index_work(const RuleRow* rows, std::size_t row_count, Index
     work.a = key_classes(rows, row_count, plan.key_a);
     work.b = key_classes(rows, row_count, plan.key_b);
     if (work.a.class_count * work.b.class_count * STATUS_FORM_COUNT > LIST_LIMIT) throw "more lists than LIST_LIMIT";
+
+    // What does not depend on the keys' classes: the tests of the other fields, and
+    // whether the fixed fields let the row match at all.
+    std::uint8_t other_checks[ROW_LIMIT] = {};
+    bool possible[ROW_LIMIT] = {};
+    std::uint8_t forms[ROW_LIMIT] = {};
+    for (std::size_t r = 0; r < row_count; ++r) {
+        possible[r] = true;
+        forms[r] = status_forms(rows[r]);
+        for (std::size_t f = 0; f < RULE_FIELD_COUNT; ++f) {
+            const auto field = static_cast<RuleField>(f);
+            if (field == plan.key_a || field == plan.key_b) continue;
+            bool settled;
+            if ((plan.fixed & check_bit(field)) != 0) {
+                possible[r] = possible[r] && row_passes(rows[r], field, true).contains(plan.fixed_value[f]);
+                settled = row_passes(rows[r], field, false).contains(plan.fixed_value[f]);
+            } else {
+                const ValueSet always = row_passes(rows[r], field, false);
+                settled = always.count == 1 && always.low[0] == 0 && always.high[0] == 0xFFFF;
+            }
+            if (!settled) other_checks[r] = static_cast<std::uint8_t>(other_checks[r] | check_bit(field));
+        }
+    }
+
+    std::uint16_t slot_start[HASH_SIZE] = {};   // start + 1 of a list in pool; 0 is free
+    std::uint16_t slot_length[HASH_SIZE] = {};
     for (std::size_t ca = 0; ca < work.a.class_count; ++ca) {
         for (std::size_t cb = 0; cb < work.b.class_count; ++cb) {
-            const CandidateList all_forms = candidate_list(rows, row_count, plan, work.a, ca, work.b, cb);
+            // The rows both keys admit, in table order.
+            RuleCandidate admitted[ROW_LIMIT] = {};
+            std::size_t admitted_count = 0;
+            for (std::size_t w = 0; w < 2; ++w) {
+                for (std::uint64_t bits = work.a.can[ca].bits[w] & work.b.can[cb].bits[w]; bits != 0; bits &= bits - 1) {
+                    const std::size_t r = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                    if (!possible[r]) continue;
+                    std::uint8_t checks = other_checks[r];
+                    if (!work.a.always[ca].has(r)) checks = static_cast<std::uint8_t>(checks | check_bit(plan.key_a));
+                    if (!work.b.always[cb].has(r)) checks = static_cast<std::uint8_t>(checks | check_bit(plan.key_b));
+                    admitted[admitted_count++] = {static_cast<std::uint8_t>(r), checks};
+                }
+            }
             for (unsigned form = 0; form < STATUS_FORM_COUNT; ++form) {
-                CandidateList list{};
-                for (std::size_t i = 0; i + 1 < all_forms.length; ++i) {
-                    if (status_allows(rows[all_forms.entries[i].position], form)) {
-                        list.entries[list.length++] = all_forms.entries[i];
-                    }
+                RuleCandidate list[ROW_LIMIT + 1] = {};
+                std::size_t length = 0;
+                std::uint64_t hash = 0;
+                for (std::size_t i = 0; i < admitted_count; ++i) {
+                    if ((forms[admitted[i].position] >> form & 1) == 0) continue;
+                    list[length++] = admitted[i];
+                    hash = mix(hash, std::uint64_t{admitted[i].position} << 8 | admitted[i].checks);
                 }
-                list.entries[list.length++] = {CANDIDATES_END, 0};
+                list[length++] = {CANDIDATES_END, 0};
+
                 // Lists that agree share their place in the pool.
-                std::size_t start = work.pool_size;
-                for (std::size_t k = 0; k < work.list_count && start == work.pool_size; ++k) {
-                    if (work.list_length[k] != list.length) continue;
-                    bool same = true;
-                    for (std::size_t i = 0; i < list.length && same; ++i) {
-                        const RuleCandidate& there = work.pool[work.list_start[k] + i];
-                        same = there.position == list.entries[i].position && there.checks == list.entries[i].checks;
+                std::size_t slot = hash % HASH_SIZE;
+                for (;; slot = (slot + 1) % HASH_SIZE) {
+                    if (slot_start[slot] == 0 || slot_length[slot] != length) {
+                        if (slot_start[slot] == 0) break;
+                        continue;
                     }
-                    if (same) start = work.list_start[k];
+                    bool same = true;
+                    for (std::size_t i = 0; i < length && same; ++i) {
+                        const RuleCandidate& there = work.pool[slot_start[slot] - 1 + i];
+                        same = there.position == list[i].position && there.checks == list[i].checks;
+                    }
+                    if (same) break;
                 }
-                if (start == work.pool_size) {
-                    if (start + list.length > POOL_LIMIT) throw "more candidates than POOL_LIMIT";
-                    for (std::size_t i = 0; i < list.length; ++i) work.pool[start + i] = list.entries[i];
-                    work.pool_size += list.length;
-                    work.list_start[work.list_count] = start;
-                    work.list_length[work.list_count] = list.length;
-                    ++work.list_count;
+                if (slot_start[slot] == 0) {
+                    if (work.pool_size + length > POOL_LIMIT) throw "more candidates than POOL_LIMIT";
+                    for (std::size_t i = 0; i < length; ++i) work.pool[work.pool_size + i] = list[i];
+                    slot_start[slot] = static_cast<std::uint16_t>(work.pool_size + 1);
+                    slot_length[slot] = static_cast<std::uint16_t>(length);
+                    work.pool_size += length;
                 }
                 work.list_of[(ca * work.b.class_count + cb) * STATUS_FORM_COUNT + form] =
-                    static_cast<std::uint16_t>(start);
+                    static_cast<std::uint16_t>(slot_start[slot] - 1);
             }
         }
     }
