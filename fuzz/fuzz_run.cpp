@@ -20,8 +20,8 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "platform/platform.h"
 #include "run/run.h"
-#include "run/texts.h"
 #include "text/text.h"
 
 namespace {
@@ -77,8 +77,9 @@ std::size_t count_record_lines(const std::string& out) {
 // Every record up to the end of the pass has its line. A binary capture's pass ends
 // at the end of the input, or after a 6-byte record with the end status, which has
 // no line of its own.
-void check_every_record_logged(const std::uint8_t* capture, std::size_t size, const std::string& out) {
-    const std::size_t record_size = opt_six_byte != 0 ? 6 : 4;
+void check_every_record_logged(const Options& options, const std::uint8_t* capture, std::size_t size,
+                               const std::string& out) {
+    const std::size_t record_size = options.six_byte ? 6 : 4;
     const std::size_t records = size / record_size;
     const std::size_t lines = count_record_lines(out);
     std::size_t expected = 0;
@@ -167,18 +168,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string out;
     const int code = fuzz_run(data + pos, size - pos, tail, &out);
     if (code != 0 && code != 1) __builtin_trap();
-    // The reset must return every piece of state to its start value: the same input
-    // again, right after itself, gives the same log whatever ran before it.
+    // A run keeps nothing after it ends: the same input again, right after itself,
+    // gives the same log whatever ran before it.
     std::string again;
     if (fuzz_run(data + pos, size - pos, tail, &again) != code || again != out) {
         std::fprintf(stderr, "fuzz_run: a second run of the same input printed another log\n");
         __builtin_trap();
     }
-    if (code == 0 && opt_quiet == 0 && opt_raw_repeat == 0 && opt_echo == 0 && !help_requested() &&
-        !version_requested()) {
-        if (opt_text == 0) {
-            check_every_record_logged(data + pos, size - pos, out);
-        } else if (opt_alt_text == 0) {
+    // The options as the run read them (the platform cuts the tail as it does there).
+    char command_tail[COMMAND_TAIL_SIZE];
+    read_command_tail(command_tail);
+    const Options options = read_options(command_tail);
+    if (code == 0 && !options.quiet && !options.raw_repeat && !options.echo && !options.help && !options.version) {
+        if (!options.text) {
+            check_every_record_logged(options, data + pos, size - pos, out);
+        } else if (!options.alt_text) {
             check_every_text_word_logged(data + pos, size - pos, out);
         }
     }

@@ -63,10 +63,15 @@ int fuzz_run(const std::uint8_t* capture, std::size_t size, const std::string& t
     platform_bind_for_test(in, out, sink, tail.c_str(), fuzz_directory().c_str());
     // A tone waits up to two seconds; a fuzz input must not.
     platform_set_tone_hook([](std::uint16_t, std::uint16_t) {});
-    reset_program_state();
+    platform_reset_state();
+    text_store_prepare();
     int code;
     try {
-        code = run_program();
+        // The program's own calls: the tail as the platform gives it, the map beside
+        // the program.
+        char command_tail[COMMAND_TAIL_SIZE];
+        read_command_tail(command_tail);
+        code = run_command(read_options(command_tail), FleetMapSource{});
         platform_flush();
     } catch (const ProgramExit& exit) {
         code = exit.code;

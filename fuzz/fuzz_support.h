@@ -13,6 +13,6 @@ const std::string& fuzz_directory();
 // Writes (or removes, when size is 0) fleetmap.txt in fuzz_directory().
 void fuzz_write_fleet_map(const std::uint8_t* data, std::size_t size);
 // Binds stdin to the capture, stderr to /dev/null and stdout to /dev/null, or to a
-// memory file whose contents end up in *log when log is not null; resets the program
-// and runs it with the tone muted; returns the exit code.
+// memory file whose contents end up in *log when log is not null; runs the program on
+// it with the tone muted; returns the exit code.
 int fuzz_run(const std::uint8_t* capture, std::size_t size, const std::string& tail, std::string* log = nullptr);

@@ -5,11 +5,6 @@
 // The alerts are written directly, in quiet mode too, so they come out ahead of the
 // line of the word that raised them.
 #include "decode/decode_internal.h"
-#include "fleetmap/fleetmap.h"
-#include "run/run.h"
-
-std::uint8_t numbers_seen[65];  // numbers_seen[n] set once a site broadcast carried n (1..64)
-std::uint32_t repeat_count;     // repeat alerts raised
 
 namespace {
 
@@ -53,14 +48,6 @@ constexpr std::uint32_t REPEAT_WINDOW = 20;        // records within which a reu
 constexpr std::uint16_t ALERT_FREQUENCY = 400;     // Hz
 constexpr std::uint16_t ALERT_DURATION = 2;        // hundredths of a second
 
-// The last message checked for each channel key (next.cmd & 0xFF).
-struct RepeatEntry {
-    std::uint16_t next_id;
-    std::uint16_t cur_id;
-    std::uint32_t position;  // record_count when it was checked; 0: never used
-};
-RepeatEntry repeat_table[256];
-
 inline Text plain(const char* text) { return Text(text); }
 
 template <typename... Args>
@@ -101,24 +88,23 @@ void trim_feature_list(char* line) {
 //
 //   next.id: ssssss bbb x ffffff   s site - 1, b band plan, f features
 //   incoming.id: xxxxxx cccccccccc   c control channel
-void handle_three_word() {
-    const Osw& cur = window.cur;
-    const Osw& next = window.next;
-    const Osw& incoming = window.incoming;
+void handle_three_word(DecodeState& state) {
+    const Osw& cur = state.window.cur;
+    const Osw& next = state.window.next;
+    const Osw& incoming = state.window.incoming;
     const std::uint16_t site = static_cast<std::uint16_t>((next.id >> 10) + 1);
-    numbers_seen[site] = 1;
-    if (opt_quiet != 0) return;
+    state.facts.numbers_seen[site] = 1;
 
     char line[THREE_WORD_LINE_SIZE];
     format_into(line, sizeof line, fmt_3w_head, arg_u16(cur.id), arg_u16(site));
     const Text band = band_text(next.id);
     const std::uint16_t control = incoming.id & 0x3FF;
-    if (cur.cmd == 0x308) {
+    if (cur.cmd == CMD_PAIR_FIRST) {
         append_format(line, sizeof line, fmt_3w_tail_308, arg_text(band), arg_u16(control));
     } else {
         append_format(line, sizeof line, fmt_3w_tail_chan, arg_text(band), arg_u16(cur.cmd), arg_u16(control));
     }
-    output_message(nullptr, 1, plain(line));
+    output_message(state, nullptr, 1, plain(line));
 
     const std::uint16_t id = next.id;
     text_copy(line, sizeof line, txt_3w_list_head);
@@ -131,36 +117,32 @@ void handle_three_word() {
     if ((id & 0x20) != 0) text_append(line, sizeof line, txt_3w_bit5);
     if ((id & 0x10) == 0) text_append(line, sizeof line, txt_3w_nobit4);
     trim_feature_list(line);
-    output_message(nullptr, 2, plain(line));
+    output_message(state, nullptr, 2, plain(line));
 }
 
-void check_repeat() {
-    RepeatEntry& entry = repeat_table[window.next.cmd & 0xFF];
+void check_repeat(DecodeState& state) {
+    const OswWindow& window = state.window;
+    RepeatEntry& entry = state.repeat_table[window.next.cmd & 0xFF];
     // The same pair again is the same call, however close.
     if (entry.cur_id == window.cur.id && entry.next_id == window.next.id) return;
-    if (entry.position != 0 && static_cast<std::uint64_t>(entry.position) + REPEAT_WINDOW > record_count) {
-        ++repeat_count;
-        write_text(HANDLE_STDERR, '\a');
+    if (entry.position != 0 && static_cast<std::uint64_t>(entry.position) + REPEAT_WINDOW > state.record_count) {
+        ++state.facts.repeat_count;
+        write_text(state.setup.errors, '\a');
         // A record without a word after the earlier message may have hidden its end.
-        print_to(HANDLE_STDOUT, fmt_repeat_alert,
-                 arg_text(entry.position < last_nonword_position ? Text(txt_repeat_gap_note) : Text()));
+        print_to(state.setup.out, fmt_repeat_alert,
+                 arg_text(entry.position < state.last_nonword_position ? Text(txt_repeat_gap_note) : Text()));
     }
     entry.next_id = window.next.id;
     entry.cur_id = window.cur.id;
-    entry.position = record_count;
+    entry.position = state.record_count;
 }
 
-void check_alert() {
-    if (known_channels[0] == 0) return;
-    for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT && known_channels[i] != 0; ++i) {
-        if (known_channels[i] == window.cur.cmd) return;
+void check_alert(const DecodeState& state) {
+    const std::uint16_t* known = state.setup.fleet_map.known_channels;
+    if (known[0] == 0) return;
+    for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT && known[i] != 0; ++i) {
+        if (known[i] == state.window.cur.cmd) return;
     }
-    write_text(HANDLE_STDOUT, msg_unknown_channel);
+    write_text(state.setup.out, msg_unknown_channel);
     tone(ALERT_FREQUENCY, ALERT_DURATION);
-}
-
-void alerts_reset_state() {
-    for (std::uint8_t& seen : numbers_seen) seen = 0;
-    for (RepeatEntry& entry : repeat_table) entry = RepeatEntry{};
-    repeat_count = 0;
 }

@@ -1,38 +1,36 @@
-// Decoding: the window of words, the decode pass, the rule search and what the
-// decoder records for the summary.
+// Decoding: the decode pass over the rewound capture, and the facts it gathers for
+// the summary.
 #pragma once
 
 #include <cstdint>
 
+#include "fleetmap/fleetmap.h"
 #include "input/input.h"
 
-// The four slots shared by the pre-scan and the decode pass.
-struct OswWindow {
-    Osw prev;      // the word decoded before cur
-    Osw cur;       // the word being decoded
-    Osw next;      // the word after cur
-    Osw incoming;  // the word just read
+constexpr std::size_t IDENT_TEXT_SIZE = 9;  // four slots of two characters, and the zero
+constexpr int SITE_NUMBER_LIMIT = 64;
+
+// What the summary reports, filled by the decode pass.
+struct SummaryFacts {
+    std::uint64_t osw_search_count = 0;    // rule searches, one per word searched
+    std::uint64_t table_lookup_count = 0;  // rule rows examined over all searches
+    std::int16_t special_number = -1;      // latest site number word's number, or -1
+    bool special_flag_seen = false;        // a row with the flag code matched
+    bool status_ef_seen = false;           // a 0x3A0 word with an ID of 0xE000 or above
+    bool fleet_mismatch_seen = false;      // an ID disagreed with the fleet map
+    char ident_text[IDENT_TEXT_SIZE] = {};               // identifying text gathered from system words
+    std::uint8_t numbers_seen[SITE_NUMBER_LIMIT + 1] = {};  // numbers_seen[n] set for each site 1..64 heard
+    std::uint32_t repeat_count = 0;        // repeat alerts raised
 };
 
-extern OswWindow window;
+// What the decode pass decodes with, fixed before it starts.
+struct DecodeSetup {
+    const Options& options;     // as read from the command line
+    const FleetMap& fleet_map;  // the system's map; empty when no line was loaded
+    std::uint16_t kind_mask;    // the system kinds still possible, never 0
+    std::uint16_t out;          // the log
+    std::uint16_t errors;       // the bells of the alerts
+};
 
-// Whether a command is a channel number for the kinds in system_kind_mask.
-bool is_channel(std::uint16_t cmd);
-
-// Decodes and prints every word of the rewound capture.
-void decode_pass();
-
-// ===== Values the summary reads =====
-extern std::uint64_t osw_search_count;     // rule searches, one per word searched
-extern std::uint64_t table_lookup_count;   // rule rows examined over all searches
-extern std::int16_t special_number;        // latest site number word's number, or -1
-extern std::uint16_t special_flag_seen;    // a row with the flag code matched
-extern std::uint16_t status_ef_seen;       // a 0x3A0 word with an ID of 0xE000 or above
-extern char ident_text[9];                 // identifying text gathered from system words
-extern std::uint8_t numbers_seen[65];      // numbers_seen[n] set for each number 1..64 seen
-extern std::uint32_t repeat_count;         // repeat alerts raised
-
-// Sets ident_text from its initial stored text (run sequence, before the pre-scan).
-void init_ident_text();
-
-void decode_reset_state();
+// Decodes and prints every word of the rewound capture; fills facts from the start.
+void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts);

@@ -7,51 +7,121 @@
 #include "decode/decode.h"
 #include "decode/rule_tables.h"
 
+constexpr std::size_t QUEUE_LIMIT = 10;
+constexpr std::size_t TEMPLATE_BUFFER_SIZE = 100;  // 99 characters and the zero
+constexpr std::size_t STATUS_FORM_COUNT = 5;
+
+// Every record read, as it was read, until its line is printed; oldest first.
+struct PendingQueue {
+    Osw entries[QUEUE_LIMIT]{};
+    std::int16_t count = 0;
+};
+
+// The last message checked for the repeat alert on one channel key (next.cmd & 0xFF).
+struct RepeatEntry {
+    std::uint16_t next_id = 0;
+    std::uint16_t cur_id = 0;
+    std::uint32_t position = 0;  // record_count when it was checked; 0: never used
+};
+constexpr std::size_t REPEAT_KEY_COUNT = 256;
+
+// The whole state of one decode pass, owned by decode_pass.
+struct DecodeState {
+    // ----- fixed for the pass
+    const DecodeSetup& setup;
+    SummaryFacts& facts;  // what the summary will report
+    // ----- the words
+    OswWindow window{};
+    PendingQueue queue;
+    std::uint32_t record_count = 0;           // records taken, the end-of-input iterations included
+    std::uint32_t last_nonword_position = 0;  // record_count before the latest no-word record
+    // ----- what the handlers keep between words
+    std::int16_t mismatch_block = -1;  // block of a fleet-map disagreement still to be noted, or -1
+    char template_buffer[TEMPLATE_BUFFER_SIZE] = {};  // the latest expanded template
+    RepeatEntry repeat_table[REPEAT_KEY_COUNT];       // by channel key
+    std::uint16_t last_status_words[STATUS_FORM_COUNT] = {};  // last status-word ID described, by form
+
+    DecodeState(const DecodeSetup& setup_, SummaryFacts& facts_) : setup(setup_), facts(facts_) {}
+};
+
+// Sets facts to a fresh run's values.
+void start_summary_facts(SummaryFacts& facts);
+// Notes that the ID disagreed with the fleet map: the summary warns, and the next
+// message line is preceded by a note naming the ID's block.
+void note_mismatch(DecodeState& state, std::uint16_t id);
+
 // ===== Decode loop (decode_loop.cpp) =====
-extern std::uint32_t record_count;           // records taken in the decode pass
-extern std::uint32_t last_nonword_position;  // record_count before the latest no-word record
-void queue_word(const Osw& word);
-void dispatch_word();
-void shift_window();
+void queue_word(DecodeState& state, const Osw& word);
+void dispatch_word(DecodeState& state);
+void shift_window(OswWindow& window);
 
 // ===== Rule search (rule_search.cpp) =====
-bool field_matches(std::uint16_t value, std::uint16_t test, std::uint16_t high);
+// A valid ID is one a radio or group can hold: 0, 0xFFFF and 0x1FC0..0x1FFF are
+// reserved.
+constexpr bool is_valid_id(std::uint16_t value) {
+    return value != 0x0000 && value != 0xFFFF && (value < 0x1FC0 || value > 0x1FFF);
+}
+
+// The test of one window value against a row's test value and upper bound. The
+// rule search runs it up to four times for each row it examines, so it is defined
+// here, where the search can inline it.
+inline bool field_matches(const DecodeSetup& setup, std::uint16_t value, std::uint16_t test, std::uint16_t high) {
+    switch (test) {
+    case KIND_ANY:
+    case KIND_D:
+        return true;
+    case KIND_E:
+        return value == 0;
+    case KIND_F:
+        return is_channel(value, setup.kind_mask);
+    case KIND_G:
+        return value <= CHANNEL_OUTPUT_LAST;
+    case KIND_H:
+        return value >= CHANNEL_INPUT_FIRST && value <= CHANNEL_INPUT_LAST;
+    case KIND_I:
+    case KIND_J:
+    case KIND_K:
+    case KIND_N:
+    case KIND_O:
+    case KIND_P:
+    case KIND_Q:
+    case KIND_R:
+        return is_valid_id(value);
+    case KIND_L:
+        // Only asked for a valid ID, so the fleet map is searched no more than needed.
+        return is_valid_id(value) && find_fleet_block(setup.fleet_map, value) == nullptr;
+    case KIND_M:
+        return value >= 0x1001 && value <= 0x1FBF;
+    case KIND_308:
+        return value == CMD_PAIR_FIRST || value == CMD_PAIR_FIRST_ALT;
+    default:
+        if (high == 0) return value == test;
+        return value >= test && value <= high;
+    }
+}
+
 // The first matching row of the table chosen for cur and next, or nullptr.
-const RuleRow* find_rule();
+const RuleRow* find_rule(DecodeState& state);
 constexpr std::uint16_t row_status_code(const RuleRow& row) { return row.flags & 0x7; }
 constexpr std::uint16_t row_kind_mask(const RuleRow& row) { return (row.flags >> 3) & 0x1F; }
 constexpr bool row_words_two(const RuleRow& row) { return row.next_cmd_test != 0; }
 
 // ===== Templates (templates.cpp) =====
-constexpr std::size_t TEMPLATE_BUFFER_SIZE = 100;  // 99 characters and the zero
-// The expanded message of a row (valid until the next expansion); the empty text in
-// quiet mode. The row's special code takes effect in quiet mode too.
-const char* expand_template(const RuleRow& row);
+// The expanded message of a row, in state.template_buffer (valid until the next
+// expansion). The row's special code takes effect first.
+const char* expand_template(DecodeState& state, const RuleRow& row);
 
 // ===== System words (system_words.cpp) =====
-void handle_system_word(const RuleRow& row);
+void handle_system_word(DecodeState& state, const RuleRow& row);
 
 // ===== Three-word message and alerts (alerts.cpp) =====
-void handle_three_word();
-void check_repeat();
-void check_alert();
+void handle_three_word(DecodeState& state);
+void check_repeat(DecodeState& state);
+void check_alert(const DecodeState& state);
 
 // ===== Output lines and queue (output.cpp) =====
-constexpr std::size_t QUEUE_LIMIT = 10;
-struct PendingQueue {
-    Osw entries[QUEUE_LIMIT];  // oldest first
-    std::int16_t count;
-};
-extern PendingQueue pending_queue;
 // Prints a message of one or two words (row may be nullptr) and removes its entries.
-void output_message(const RuleRow* row, int words, Text text);
-void flush_markers();
-void pop_word();
-void print_time_stamp();
-
-// Each file's share of decode_reset_state().
-void search_reset_state();
-void templates_reset_state();
-void system_words_reset_state();
-void alerts_reset_state();
-void output_reset_state();
+void output_message(DecodeState& state, const RuleRow* row, int words, Text text);
+void flush_markers(DecodeState& state);
+void pop_word(PendingQueue& queue);
+void print_time_stamp(const DecodeState& state);

@@ -11,10 +11,6 @@
 #include <iterator>
 
 #include "decode/decode_internal.h"
-#include "fleetmap/fleetmap.h"
-#include "run/run.h"
-
-PendingQueue pending_queue;
 
 namespace {
 
@@ -39,25 +35,20 @@ constexpr std::size_t RAW_FORM_LENGTH = 10;
 constexpr std::size_t RAW_COLLECTOR_SIZE = 256;
 constexpr int RAW_REPEAT_TIMES = 10;
 
-// Every line of the log is formatted into line_buffer and written from it. A Text
-// goes to a routine by value, through memory, and one built afresh for each line
-// is stored field by field just before it is copied whole: the processor cannot
-// forward such stores to the copy and waits for them. So the formats and the line
-// buffer are passed as Texts built once, and the format arguments are built in
-// place in their list rather than copied into it.
-char line_buffer[PRINT_BUFFER_SIZE];
-constinit const Text line_text = Text(static_cast<const char*>(line_buffer));
-constinit const Text message_line_format = fmt_message_line;
-constinit const Text second_line_format = fmt_second_line;
-constinit const Text idle_line_format = fmt_idle_line;
+// One line of the log, formatted before it is written.
+struct Line {
+    char text[PRINT_BUFFER_SIZE];
+};
 
 inline char status_letter(const Osw& word) { return word.status != 0 ? 'G' : 'I'; }
 
-// The raw form of the head entry, then the line's own tail, into line_buffer.
-void format_head_line(const Text& format, const Osw& head) {
+// The raw form of the head entry, then the line's own tail.
+void format_head_line(Line& line, Text format, const Osw& head) {
     const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id)};
-    format_text(line_buffer, sizeof line_buffer, format, args, std::size(args));
+    format_text(line.text, sizeof line.text, format, args, std::size(args));
 }
+
+void write_line(std::uint16_t out, const Line& line) { write_text(out, Text(static_cast<const char*>(line.text))); }
 
 void append_to(char* collector, std::size_t& used, const char* text, std::size_t n) {
     for (std::size_t i = 0; i < n && text[i] != 0 && used + 1 < RAW_COLLECTOR_SIZE; ++i) collector[used++] = text[i];
@@ -83,99 +74,107 @@ void keep_line_end(char* line, std::size_t cap, std::size_t used) {
 
 }  // namespace
 
-void pop_word() {
-    if (pending_queue.count <= 0) queue_empty();
-    const std::int16_t left = static_cast<std::int16_t>(pending_queue.count - 1);
+void pop_word(PendingQueue& queue) {
+    if (queue.count <= 0) queue_empty();
+    const std::int16_t left = static_cast<std::int16_t>(queue.count - 1);
     assert(left < static_cast<std::int16_t>(QUEUE_LIMIT));
-    for (std::int16_t i = 0; i < left; ++i) pending_queue.entries[i] = pending_queue.entries[i + 1];
-    pending_queue.count = left;
+    for (std::int16_t i = 0; i < left; ++i) queue.entries[i] = queue.entries[i + 1];
+    queue.count = left;
 }
 
-void print_time_stamp() {
-    const Osw& head = pending_queue.entries[0];
+void print_time_stamp(const DecodeState& state) {
+    const Osw& head = state.queue.entries[0];
     char names[MONTH_NAMES_SIZE] = {};
     text_copy(names, sizeof names, month_names);
     for (char& c : names)
         if (c == '.') c = 0;
     std::uint16_t month = (head.id >> 5) & 0x0F;
     if (month > MONTH_LIMIT) month = 0;
-    print_to(HANDLE_STDOUT, fmt_time_stamp, arg_u16(head.id & 0x1F),
+    print_to(state.setup.out, fmt_time_stamp, arg_u16(head.id & 0x1F),
              arg_text(static_cast<const char*>(names + 4 * month)),
              arg_u16(static_cast<std::uint16_t>((head.id >> 9) + 1980)), arg_u16(head.saved_cmd >> 5),
              arg_u16(static_cast<std::uint16_t>((head.saved_cmd & 0x1F) * 2 + head.status)));
 }
 
-void flush_markers() {
-    while (pending_queue.count > 0) {
-        const Osw& head = pending_queue.entries[0];
+void flush_markers(DecodeState& state) {
+    PendingQueue& queue = state.queue;
+    const std::uint16_t out = state.setup.out;
+    while (queue.count > 0) {
+        const Osw& head = queue.entries[0];
         if (head.cmd == CMD_IDLE) {
-            format_head_line(idle_line_format, head);
-            write_text(HANDLE_STDOUT, line_text);
+            Line line;
+            format_head_line(line, fmt_idle_line, head);
+            write_line(out, line);
         } else if (head.cmd == CMD_GAP) {
             if (head.status == STATUS_END) {
                 // the end of the input has no line
             } else if (head.gap_kind == GAP_TIME_STAMP) {
-                print_time_stamp();
+                print_time_stamp(state);
             } else if (head.gap_kind == GAP_OTHER) {
-                write_text(HANDLE_STDOUT, msg_gap_marker);
+                write_text(out, msg_gap_marker);
             } else if (head.status == STATUS_F) {
-                write_text(HANDLE_STDOUT, msg_status_f);
+                write_text(out, msg_status_f);
             } else {
-                write_text(HANDLE_STDOUT, msg_status_b);
+                write_text(out, msg_status_b);
             }
         } else {
             return;
         }
-        pop_word();
+        pop_word(queue);
     }
 }
 
-void output_message(const RuleRow* row, int words, Text text) {
-    if (opt_quiet != 0) return;
-    flush_markers();
+void output_message(DecodeState& state, const RuleRow* row, int words, Text text) {
+    // The one place that decides what a quiet run prints of the log: nothing. Its
+    // queue is empty, and the IDs of a message are checked against the map only
+    // when its line is printed.
+    const Options& options = state.setup.options;
+    if (options.quiet) return;
+    const std::uint16_t out = state.setup.out;
+    PendingQueue& queue = state.queue;
+    flush_markers(state);
 
     if (row != nullptr) {
-        check_id_kind(window.cur.id, row->id_test);
-        if (words == 2) check_id_kind(window.next.id, row->next_id_test);
+        const FleetMap& map = state.setup.fleet_map;
+        if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) note_mismatch(state, state.window.cur.id);
+        if (words == 2 && id_disagrees_with_map(map, state.window.next.id, row->next_id_test)) {
+            note_mismatch(state, state.window.next.id);
+        }
     }
     // The note goes just before the line whose word disagreed with the map.
-    if (mismatch_block != -1) {
-        print_to(HANDLE_STDOUT, fmt_mismatch_note, arg_u16(static_cast<std::uint16_t>(mismatch_block)));
-        mismatch_block = -1;
+    if (state.mismatch_block != -1) {
+        print_to(out, fmt_mismatch_note, arg_u16(static_cast<std::uint16_t>(state.mismatch_block)));
+        state.mismatch_block = -1;
     }
 
     // Checked before the line is formatted, so that no stale entry is ever printed.
-    if (pending_queue.count <= 0) queue_empty();
-    const Osw& head = pending_queue.entries[0];
-    const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id),
-                           arg_text(text.str())};
-    const std::size_t used = format_text(line_buffer, sizeof line_buffer, message_line_format, args, std::size(args));
-    keep_line_end(line_buffer, sizeof line_buffer, used);
-    write_text(HANDLE_STDOUT, line_text);
+    if (queue.count <= 0) queue_empty();
+    const Osw& head = queue.entries[0];
+    Line line;
+    const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id), arg_text(text.str())};
+    const std::size_t used = format_text(line.text, sizeof line.text, fmt_message_line, args, std::size(args));
+    keep_line_end(line.text, sizeof line.text, used);
+    write_line(out, line);
 
     char raw_collector[RAW_COLLECTOR_SIZE];
     std::size_t raw_used = 0;
     raw_collector[0] = 0;
-    if (opt_raw_repeat != 0) {
-        append_to(raw_collector, raw_used, line_buffer, RAW_FORM_LENGTH);
+    if (options.raw_repeat) {
+        append_to(raw_collector, raw_used, line.text, RAW_FORM_LENGTH);
         append_to(raw_collector, raw_used, "\n", 1);
     }
-    pop_word();
+    pop_word(queue);
 
     if (words == 2) {
-        flush_markers();
-        if (pending_queue.count <= 0) queue_empty();
-        format_head_line(second_line_format, pending_queue.entries[0]);
-        write_text(HANDLE_STDOUT, line_text);
-        if (opt_raw_repeat != 0) append_to(raw_collector, raw_used, line_buffer, PRINT_BUFFER_SIZE);
-        pop_word();
+        flush_markers(state);
+        if (queue.count <= 0) queue_empty();
+        format_head_line(line, fmt_second_line, queue.entries[0]);
+        write_line(out, line);
+        if (options.raw_repeat) append_to(raw_collector, raw_used, line.text, PRINT_BUFFER_SIZE);
+        pop_word(queue);
     }
 
-    if (opt_raw_repeat != 0) {
-        for (int i = 0; i < RAW_REPEAT_TIMES; ++i) write_text(HANDLE_STDOUT, static_cast<const char*>(raw_collector));
+    if (options.raw_repeat) {
+        for (int i = 0; i < RAW_REPEAT_TIMES; ++i) write_text(out, static_cast<const char*>(raw_collector));
     }
-}
-
-void output_reset_state() {
-    pending_queue.count = 0;
 }

@@ -23,7 +23,7 @@
 #include <initializer_list>
 
 #include "decode/rule_tables.h"
-#include "input/input.h"
+#include "input/osw.h"
 
 // The four tested fields of a window, in the order the search tests them.
 enum class RuleField : std::uint8_t { cur_cmd, next_cmd, cur_id, next_id };
@@ -54,12 +54,12 @@ struct IndexPlan {
 constexpr IndexPlan MAIN_INDEX_PLAN = {RuleField::cur_cmd, RuleField::next_cmd, 0, {}};
 constexpr IndexPlan PAIR_INDEX_PLAN = {RuleField::next_id, RuleField::cur_id,
                                        CHECK_CUR_CMD | CHECK_NEXT_CMD,
-                                       {0x308, 0x30B, 0, 0}};
+                                       {CMD_PAIR_FIRST, CMD_PAIR_SECOND, 0, 0}};
 
 // The form of the group flags of cur and next, as far as a status condition asks:
 //   bit 0 cur individual, bit 1 next individual, bit 2 the same status.
-constexpr std::size_t STATUS_FORM_COUNT = 8;
-constexpr unsigned status_form(std::uint16_t cur_status, std::uint16_t next_status) {
+constexpr std::size_t GROUP_FLAG_FORMS = 8;
+constexpr unsigned group_flag_form(std::uint16_t cur_status, std::uint16_t next_status) {
     return static_cast<unsigned>(cur_status == STATUS_INDIVIDUAL) |
            static_cast<unsigned>(next_status == STATUS_INDIVIDUAL) << 1 |
            static_cast<unsigned>(cur_status == next_status) << 2;
@@ -76,7 +76,7 @@ struct RuleIndex {
     const std::uint8_t* page_of_b;
     const std::uint8_t (*pages_b)[256];
     std::uint16_t classes_b;
-    // by (class A * classes_b + class B) * STATUS_FORM_COUNT + status form: the start
+    // by (class A * classes_b + class B) * GROUP_FLAG_FORMS + status form: the start
     // of the list in pool
     const std::uint16_t* list_of;
     const RuleCandidate* pool;  // the lists, each ended by CANDIDATES_END
@@ -85,7 +85,7 @@ struct RuleIndex {
     const RuleCandidate* candidates(std::uint16_t a, std::uint16_t b, unsigned form) const {
         const unsigned class_a = pages_a[page_of_a[a >> 8]][a & 0xFF];
         const unsigned class_b = pages_b[page_of_b[b >> 8]][b & 0xFF];
-        return pool + list_of[(class_a * classes_b + class_b) * STATUS_FORM_COUNT + form];
+        return pool + list_of[(class_a * classes_b + class_b) * GROUP_FLAG_FORMS + form];
     }
 };
 
@@ -116,8 +116,10 @@ constexpr ValueSet NO_VALUES = {{}, {}, 0};
 constexpr ValueSet ALL_VALUES = values(0x0000, 0xFFFF);
 constexpr ValueSet VALID_IDS = {{0x0001, 0x2000}, {0x1FBF, 0xFFFE}, 2};
 // Channel numbers under either channel plan; CHANNELS_ALWAYS under both.
-constexpr ValueSet CHANNELS_EITHER = {{0x000, 0x32F, 0x3BE, 0x3C1}, {0x2F7, 0x33F, 0x3BE, 0x3FE}, 4};
-constexpr ValueSet CHANNELS_ALWAYS = values(0x000, 0x1DE);
+constexpr ValueSet CHANNELS_EITHER = {{0x000, CHANNEL_HIGH_FIRST, CHANNEL_SINGLE, CHANNEL_TOP_FIRST},
+                                      {CHANNEL_INPUT_LAST, CHANNEL_HIGH_LAST, CHANNEL_SINGLE, CHANNEL_TOP_LAST},
+                                      4};
+constexpr ValueSet CHANNELS_ALWAYS = values(0x000, CHANNEL_KIND_3_LAST);
 
 // What a test can pass (widest) or always passes (narrowest), whatever the channel
 // plan and the fleet map; the two differ only where those decide.
@@ -131,9 +133,9 @@ constexpr ValueSet passed_by(std::uint16_t test, std::uint16_t high, bool widest
     case KIND_F:
         return widest ? CHANNELS_EITHER : CHANNELS_ALWAYS;
     case KIND_G:
-        return values(0x000, 0x17B);
+        return values(0x000, CHANNEL_OUTPUT_LAST);
     case KIND_H:
-        return values(0x17C, 0x2F7);
+        return values(CHANNEL_INPUT_FIRST, CHANNEL_INPUT_LAST);
     case KIND_I:
     case KIND_J:
     case KIND_K:
@@ -148,7 +150,7 @@ constexpr ValueSet passed_by(std::uint16_t test, std::uint16_t high, bool widest
     case KIND_M:
         return values(0x1001, 0x1FBF);
     case KIND_308:
-        return {{0x308, 0x321}, {0x308, 0x321}, 2};
+        return {{CMD_PAIR_FIRST, CMD_PAIR_FIRST_ALT}, {CMD_PAIR_FIRST, CMD_PAIR_FIRST_ALT}, 2};
     default:
         if (high == 0) return values(test, test);
         return high < test ? NO_VALUES : values(test, high);
@@ -361,10 +363,10 @@ struct IndexWork {
 };
 
 // The status forms (bit n for form n) in which a row's status condition passes.
-consteval std::uint8_t status_forms(const RuleRow& row) {
+consteval std::uint8_t group_flag_forms(const RuleRow& row) {
     const bool two = row.next_cmd_test != 0;
     std::uint8_t forms = 0;
-    for (unsigned form = 0; form < STATUS_FORM_COUNT; ++form) {
+    for (unsigned form = 0; form < GROUP_FLAG_FORMS; ++form) {
         const bool cur_single = (form & 1) != 0;
         const bool next_single = (form & 2) != 0;
         const bool same = (form & 4) != 0;
@@ -397,7 +399,7 @@ consteval IndexWork index_work(const RuleRow* rows, std::size_t row_count, Index
     IndexWork work{};
     work.a = key_classes(rows, row_count, plan.key_a);
     work.b = key_classes(rows, row_count, plan.key_b);
-    if (work.a.class_count * work.b.class_count * STATUS_FORM_COUNT > LIST_LIMIT) throw "more lists than LIST_LIMIT";
+    if (work.a.class_count * work.b.class_count * GROUP_FLAG_FORMS > LIST_LIMIT) throw "more lists than LIST_LIMIT";
 
     // What does not depend on the keys' classes: the tests of the other fields, and
     // whether the fixed fields let the row match at all.
@@ -406,7 +408,7 @@ consteval IndexWork index_work(const RuleRow* rows, std::size_t row_count, Index
     std::uint8_t forms[ROW_LIMIT] = {};
     for (std::size_t r = 0; r < row_count; ++r) {
         possible[r] = true;
-        forms[r] = status_forms(rows[r]);
+        forms[r] = group_flag_forms(rows[r]);
         for (std::size_t f = 0; f < RULE_FIELD_COUNT; ++f) {
             const auto field = static_cast<RuleField>(f);
             if (field == plan.key_a || field == plan.key_b) continue;
@@ -439,7 +441,7 @@ consteval IndexWork index_work(const RuleRow* rows, std::size_t row_count, Index
                     admitted[admitted_count++] = {static_cast<std::uint8_t>(r), checks};
                 }
             }
-            for (unsigned form = 0; form < STATUS_FORM_COUNT; ++form) {
+            for (unsigned form = 0; form < GROUP_FLAG_FORMS; ++form) {
                 RuleCandidate list[ROW_LIMIT + 1] = {};
                 std::size_t length = 0;
                 std::uint64_t hash = 0;
@@ -471,7 +473,7 @@ consteval IndexWork index_work(const RuleRow* rows, std::size_t row_count, Index
                     slot_length[slot] = static_cast<std::uint16_t>(length);
                     work.pool_size += length;
                 }
-                work.list_of[(ca * work.b.class_count + cb) * STATUS_FORM_COUNT + form] =
+                work.list_of[(ca * work.b.class_count + cb) * GROUP_FLAG_FORMS + form] =
                     static_cast<std::uint16_t>(slot_start[slot] - 1);
             }
         }
@@ -498,7 +500,7 @@ struct IndexData {
     std::uint8_t pages_a[S.pages_a][256];
     std::uint8_t page_of_b[256];
     std::uint8_t pages_b[S.pages_b][256];
-    std::uint16_t list_of[S.classes_a * S.classes_b * STATUS_FORM_COUNT];
+    std::uint16_t list_of[S.classes_a * S.classes_b * GROUP_FLAG_FORMS];
     RuleCandidate pool[S.pool];
 };
 
@@ -515,7 +517,7 @@ consteval IndexData<S> cut_to_size(const IndexWork& work) {
     for (std::size_t p = 0; p < S.pages_b; ++p) {
         for (std::size_t l = 0; l < 256; ++l) data.pages_b[p][l] = work.b.pages[p][l];
     }
-    for (std::size_t i = 0; i < S.classes_a * S.classes_b * STATUS_FORM_COUNT; ++i) data.list_of[i] = work.list_of[i];
+    for (std::size_t i = 0; i < S.classes_a * S.classes_b * GROUP_FLAG_FORMS; ++i) data.list_of[i] = work.list_of[i];
     for (std::size_t i = 0; i < S.pool; ++i) data.pool[i] = work.pool[i];
     return data;
 }

@@ -1,18 +1,12 @@
 // System and status words: the rows whose content is packed into bit fields too
 // varied for a template (status words, size codes, the identifying-text words,
 // the 0x3A0 word and three kinds of pairs). The handler builds the line itself and
-// records what the summary and the fleet-map check need; in quiet mode it prints
-// nothing and keeps only those records.
+// records what the summary and the fleet-map check need.
 //
 // A line starts as its row's template cut into a label: the template and "; ", cut
 // two characters after the first ';'. Cases that write their detail there keep the
 // label in front; cases that write at the start of the buffer replace it.
 #include "decode/decode_internal.h"
-#include "fleetmap/fleetmap.h"
-#include "run/run.h"
-
-std::uint16_t status_ef_seen;  // a 0x3A0 word with an ID of 0xE000 or above was decoded
-char ident_text[9];            // four slots of two characters, and the zero
 
 namespace {
 
@@ -20,15 +14,11 @@ namespace {
 
 STORED_TEXT auto txt_label_tail = scramble_text("; ");
 
-// Eight spaces: a run without identifying-text words prints no identifier line.
-STORED_TEXT auto ident_initial = scramble_text("        ");
 // The slots other than the current word's; '~' is never a received character
 // (they are 0x20..0x5F), so the placeholder cannot be mistaken for one.
 STORED_TEXT auto txt_slot_line = scramble_text("~~~~~~~~");
 STORED_TEXT auto fmt_word_360 = scramble_text("Site identifier text: number %u, characters \"%s\"");
 
-STORED_TEXT auto msg_internal_pair = scramble_text("Internal error: no handler case for this 30B pair");
-STORED_TEXT auto msg_internal_308 = scramble_text("Internal error: no handler case for this 308 pair");
 STORED_TEXT auto msg_internal_cmd = scramble_text("Internal error: no handler case for this command");
 
 // Pair 0x308 + 0x322: day, month, year offset, hour, minute.
@@ -46,10 +36,8 @@ STORED_TEXT auto txt_pair_2000_indiv = scramble_text("radio");
 STORED_TEXT auto txt_pair_2000_chars = scramble_text("ABCDEFGHIJKLMNOPQRSTUVWX");
 constexpr std::uint16_t PAIR_2000_CHAR_COUNT = 24;
 
-// Size codes 0x340..0x350 in the order of the 17 size letters. Both runs read the
-// same letters, so quiet and normal runs reach the same fleet-map verdict.
+// Size codes 0x340..0x350 in the order of the 17 size letters.
 STORED_TEXT auto txt_size_letters = scramble_text("ABCDEFGHIJKLMNOPQ");
-STORED_TEXT auto txt_size_letters_quiet = scramble_text("ABCDEFGHIJKLMNOPQ");
 constexpr std::uint16_t SIZE_LETTER_COUNT = 17;
 STORED_TEXT auto fmt_size_outside = scramble_text("%s: patch tag %04x, talkgroup %03x");
 // Ends with the size letter.
@@ -149,7 +137,6 @@ STORED_TEXT auto same_2 = scramble_text("Network status: opcode 1, unchanged");
 STORED_TEXT auto same_3 = scramble_text("Network status: opcode 2, unchanged");
 STORED_TEXT auto same_4 = scramble_text("Network status: opcode 3, unchanged");
 
-constexpr std::size_t STATUS_FORM_COUNT = 5;
 const Text txt_status_head[STATUS_FORM_COUNT] = {head_0, head_1, head_2, head_3, head_4};
 const Text txt_status_same[STATUS_FORM_COUNT] = {same_0, same_1, same_2, same_3, same_4};
 
@@ -213,13 +200,7 @@ constexpr CodeNameIndex code_name_index = build_code_name_index();
 // ===== State =====
 
 constexpr std::size_t LINE_SIZE = 256;  // 255 characters and the zero
-constexpr std::size_t SLOT_LINE_SIZE = 9;
-
-std::uint16_t last_status_words[STATUS_FORM_COUNT];  // last ID described, by form
-char slot_line[SLOT_LINE_SIZE];                       // the current word's slot shown in txt_slot_line
-// All zero but the template, which the pair 0x2000 case points at its line: every
-// field code then prints as a plain number unless a modifier picks a form.
-RuleRow scratch_row;
+constexpr std::size_t SLOT_LINE_SIZE = IDENT_TEXT_SIZE;
 
 // ===== Helpers =====
 
@@ -237,8 +218,8 @@ void append_format(char* line, std::size_t cap, Text format, const Args&... args
 
 // Every case the tables can reach is served; one that is not means the tables and
 // the handler disagree, which must not pass unnoticed.
-[[noreturn]] void internal_error(int words, Text message) {
-    output_message(nullptr, words, message);
+[[noreturn]] void internal_error(DecodeState& state, int words, Text message) {
+    output_message(state, nullptr, words, message);
     exit_program(1);
 }
 
@@ -256,33 +237,34 @@ std::size_t build_label(char* line, const RuleRow& row) {
 }
 
 // The size letter of a size-code word, or 0 when its command lies outside the codes.
-char size_letter_of(Text letters) {
-    const std::uint16_t index = static_cast<std::uint16_t>(window.next.cmd - 0x340);
+char size_letter_of(const DecodeState& state) {
+    const std::uint16_t index = static_cast<std::uint16_t>(state.window.next.cmd - 0x340);
     if (index >= SIZE_LETTER_COUNT) return 0;
-    return letters.str()[index];
+    return Text(txt_size_letters).str()[index];
 }
 
 // A size code agrees with the map when the ID lies in a block of that letter.
-void check_size_letter(char letter) {
-    if (find_fleet_block(window.cur.id) == 1 && current_fleet_block != nullptr &&
-        letter != 0 && current_fleet_block->size_letter == static_cast<unsigned char>(letter)) {
-        return;
-    }
-    fleet_mismatch_seen = 1;
-    mismatch_block = static_cast<std::int16_t>(window.cur.id >> 13);
+void check_size_letter(DecodeState& state, char letter) {
+    const std::uint16_t id = state.window.cur.id;
+    const FleetBlock* block = find_fleet_block(state.setup.fleet_map, id);
+    if (block != nullptr && letter != 0 && block->size_letter == static_cast<unsigned char>(letter)) return;
+    note_mismatch(state, id);
 }
 
-std::uint16_t group_form(std::uint16_t id) { return static_cast<std::uint16_t>(fleet_subfleet_part(id) >> 4); }
+std::uint16_t group_form(const FleetMap& map, std::uint16_t id) {
+    return static_cast<std::uint16_t>(fleet_subfleet_part(map, id) >> 4);
+}
 
 // ===== The cases =====
 
-// Identifying text, in quiet mode too: the two 6-bit characters of the word go into
-// their slot (ID >> 14) of ident_text and of slot_line.
+// Identifying text: the two 6-bit characters of the word go into their slot
+// (ID >> 14) of the summary's ident_text and of slot_line, which shows the slot.
 //
 //   ID: kk cccccc dddddd nn   k slot, c first character, d second, n number bits
-char* update_ident() {
+void update_ident(DecodeState& state, char (&slot_line)[SLOT_LINE_SIZE]) {
+    char* ident_text = state.facts.ident_text;
     text_copy(slot_line, sizeof slot_line, txt_slot_line);
-    const std::uint16_t id = window.cur.id;
+    const std::uint16_t id = state.window.cur.id;
     const std::size_t slot = id >> 14;
     const char first = static_cast<char>(((id >> 8) & 0x3F) + 0x20);
     const char second = static_cast<char>(((id >> 2) & 0x3F) + 0x20);
@@ -290,15 +272,15 @@ char* update_ident() {
     ident_text[2 * slot + 1] = second;
     slot_line[2 * slot] = first;
     slot_line[2 * slot + 1] = second;
-    return slot_line;
 }
 
 // Status words. The form is the opcode in the top three bits, counted separately
 // for 0x3C0 (site) and 0x3BF (network). Returns false for an ID the rows never pass.
-bool describe_status_word(char* line) {
-    const std::uint16_t id = window.cur.id;
+bool describe_status_word(DecodeState& state, char* line) {
+    const std::uint16_t id = state.window.cur.id;
     const int opcode = id >> 13;
-    const int form = window.cur.cmd == 0x3C0 ? opcode - 1 : opcode + 1;
+    const int form = state.window.cur.cmd == 0x3C0 ? opcode - 1 : opcode + 1;
+    std::uint16_t* last_status_words = state.last_status_words;
     if (form < 0 || form >= static_cast<int>(STATUS_FORM_COUNT)) return false;
 
     // Only the last word of each form is remembered: a word alternating with another
@@ -362,8 +344,7 @@ bool describe_status_word(char* line) {
 // The 0x3A0 word below 0xE000: an equipment report.
 //
 //   ID: xxxx hhhh bbbbbbbb   h condition, b equipment code
-void describe_3a0_word(char* line) {
-    const std::uint16_t id = window.cur.id;
+void describe_3a0_word(std::uint16_t id, char* line) {
     const std::uint16_t b = id & 0xFF;
     text_copy(line, LINE_SIZE, txt_3a0_head);
 
@@ -396,123 +377,116 @@ void describe_3a0_word(char* line) {
     strip_trailing_blanks(line);
 }
 
-// Quiet mode prints nothing, but the summary and the fleet-map check still hear of
-// the flag, the size codes and the identifying text.
-void handle_quietly(const RuleRow& row) {
-    if (row.cmd_test == 0x3A0 && (window.cur.id & 0xF000) >= 0xE000) status_ef_seen = 1;
-    if (row.cmd_test == KIND_308 && (row.next_cmd_test == 0x340 || row.next_cmd_test == 0x341)) {
-        if (row.next_cmd_test == 0x340 && find_fleet_block(window.cur.id) == 2) return;
-        check_size_letter(size_letter_of(txt_size_letters_quiet));
-    } else if (row.cmd_test == 0x360) {
-        update_ident();
+// Pair 0x308 + 0x30B 0x0800..0x0FFF: a time, or from 0x0C00 a date.
+void describe_pair_time_or_date(const DecodeState& state, char* line) {
+    const Osw& cur = state.window.cur;
+    const Osw& next = state.window.next;
+    if (next.id < 0x0C00) {
+        //   cur.id: xxx hhhhh xx mmmmmm   next.id: ... ssssss
+        format_into(line, LINE_SIZE, fmt_pair_0800, arg_u16((cur.id >> 8) & 0x1F), arg_u16(cur.id & 0x3F),
+                    arg_u16(next.id & 0x3F));
+        return;
     }
+    // The high byte counts years from 2000 below 0x5A, from 1900 above, so the years
+    // run 1990..2089 for the bytes 0x5A..0x59.
+    const std::uint16_t high = cur.id >> 8;
+    const std::uint16_t year = static_cast<std::uint16_t>(high + (cur.id < 0x5A00 ? 2000 : 1900));
+    format_into(line, LINE_SIZE, fmt_pair_0c00, arg_u16(next.id & 0x31), arg_u16(cur.id & 0xF), arg_u16(year));
 }
 
-// Pairs 0x308 + 0x30B, told apart by the row's next.id test.
-void describe_30b_pair(char* line, std::size_t detail, const RuleRow& row, int words) {
-    const Osw& cur = window.cur;
-    const Osw& next = window.next;
-    if (row.next_id_test == 0x0800) {
-        if (next.id < 0x0C00) {
-            //   cur.id: xxx hhhhh xx mmmmmm   next.id: ... ssssss
-            format_into(line, LINE_SIZE, fmt_pair_0800, arg_u16((cur.id >> 8) & 0x1F), arg_u16(cur.id & 0x3F),
-                        arg_u16(next.id & 0x3F));
-        } else {
-            // The high byte counts years from 2000 below 0x5A, from 1900 above, so
-            // the years run 1990..2089 for the bytes 0x5A..0x59.
-            const std::uint16_t high = cur.id >> 8;
-            const std::uint16_t year = static_cast<std::uint16_t>(high + (cur.id < 0x5A00 ? 2000 : 1900));
-            format_into(line, LINE_SIZE, fmt_pair_0c00, arg_u16(next.id & 0x31), arg_u16(cur.id & 0xF),
-                        arg_u16(year));
-        }
+// Pair 0x308 + 0x30B 0x2001..0x2018: the function character, and the ID in the form
+// the group flag picks.
+void describe_pair_function_code(DecodeState& state, char* line, std::size_t detail) {
+    const Osw& cur = state.window.cur;
+    const Osw& next = state.window.next;
+    const bool group = cur.status != 0;
+    const std::uint16_t index = static_cast<std::uint16_t>(next.id - 0x2001);
+    const char code = index < PAIR_2000_CHAR_COUNT ? Text(txt_pair_2000_chars).str()[index] : '?';
+    format_into(line + detail, LINE_SIZE - detail, fmt_pair_2000,
+                arg_text(group ? Text(txt_pair_2000_group) : Text(txt_pair_2000_indiv)), arg_char(code),
+                arg_char(group ? 't' : 'r'));
+    // A row of zeros but the template: every field code then prints as a plain
+    // number unless a modifier picks a form.
+    RuleRow scratch_row{};
+    scratch_row.template_text = plain(line);
+    const char* expanded = expand_template(state, scratch_row);
+    char copy[TEMPLATE_BUFFER_SIZE];
+    text_copy(copy, sizeof copy, plain(expanded));
+    text_copy(line, LINE_SIZE, plain(copy));
+}
+
+// The patch lines of the size-code words 0x340..0x350 after 0x308.
+void describe_patch(DecodeState& state, char* line, bool size_a) {
+    const Osw& cur = state.window.cur;
+    const Osw& next = state.window.next;
+    const FleetMap& map = state.setup.fleet_map;
+    if (size_a && find_fleet_block(map, cur.id) == nullptr) {
+        // Outside every block there is no size letter to check.
+        format_into(line, LINE_SIZE, fmt_size_outside,
+                    arg_text((cur.id & 7) == 7 ? Text(txt_size_all) : Text(txt_size_one)), arg_u16(next.id),
+                    arg_u16(group_form(map, cur.id)));
         return;
     }
-    if (row.next_id_test == 0x2000) {
-        const bool group = cur.status != 0;
-        const std::uint16_t index = static_cast<std::uint16_t>(next.id - 0x2001);
-        const char code = index < PAIR_2000_CHAR_COUNT ? Text(txt_pair_2000_chars).str()[index] : '?';
-        format_into(line + detail, LINE_SIZE - detail, fmt_pair_2000,
-                    arg_text(group ? Text(txt_pair_2000_group) : Text(txt_pair_2000_indiv)), arg_char(code),
-                    arg_char(group ? 't' : 'r'));
-        scratch_row.template_text = plain(line);
-        const char* expanded = expand_template(scratch_row);
-        char copy[TEMPLATE_BUFFER_SIZE];
-        text_copy(copy, sizeof copy, plain(expanded));
-        text_copy(line, LINE_SIZE, plain(copy));
-        scratch_row.template_text = Text();
-        return;
-    }
-    internal_error(words, msg_internal_pair);
+    const char letter = size_letter_of(state);
+    format_into(line, LINE_SIZE, fmt_size_code,
+                arg_text((cur.id & 7) == 7 ? Text(txt_size_all_b) : Text(txt_size_one_b)), arg_u16(next.id),
+                arg_u16(group_form(map, cur.id)), arg_char(letter != 0 ? letter : '?'));
+    // The letter itself is compared, not the line's last character, so that a line
+    // cut at the buffer end cannot fake a disagreement.
+    check_size_letter(state, letter);
 }
 
 }  // namespace
 
-void init_ident_text() {
-    text_copy(ident_text, sizeof ident_text, ident_initial);
-}
-
-void handle_system_word(const RuleRow& row) {
-    if (opt_quiet != 0) {
-        handle_quietly(row);
-        return;
-    }
-
+void handle_system_word(DecodeState& state, const RuleRow& row) {
     const int words = row_words_two(row) ? 2 : 1;
     char line[LINE_SIZE];
     const std::size_t detail = build_label(line, row);
-    const Osw& cur = window.cur;
-    const Osw& next = window.next;
+    const Osw& cur = state.window.cur;
+    const Osw& next = state.window.next;
 
-    if (row.cmd_test == KIND_308) {
-        if (row.next_cmd_test == 0x30B) {
-            describe_30b_pair(line, detail, row, words);
-        } else if (row.next_cmd_test == 0x322) {
-            //   cur.id: yyyyyyy mmmm ddddd   next.id: www hhhhh mmmmmmmm (w not shown)
-            format_into(line + detail, LINE_SIZE - detail, fmt_pair_322, arg_u16(cur.id & 0x1F),
-                        arg_u16((cur.id >> 5) & 0xF), arg_u16(cur.id >> 9), arg_u16((next.id >> 8) & 0x1F),
-                        arg_u16(next.id & 0xFF));
-        } else if (row.next_cmd_test == 0x340 && find_fleet_block(cur.id) == 2) {
-            // Outside every block there is no size letter to check.
-            format_into(line, LINE_SIZE, fmt_size_outside,
-                        arg_text((cur.id & 7) == 7 ? Text(txt_size_all) : Text(txt_size_one)), arg_u16(next.id),
-                        arg_u16(group_form(cur.id)));
-        } else if (row.next_cmd_test == 0x340 || row.next_cmd_test == 0x341) {
-            const char letter = size_letter_of(txt_size_letters);
-            format_into(line, LINE_SIZE, fmt_size_code,
-                        arg_text((cur.id & 7) == 7 ? Text(txt_size_all_b) : Text(txt_size_one_b)), arg_u16(next.id),
-                        arg_u16(group_form(cur.id)), arg_char(letter != 0 ? letter : '?'));
-            // The letter itself is compared, not the line's last character, so that
-            // a line cut at the buffer end cannot fake a disagreement.
-            check_size_letter(letter);
-        } else {
-            internal_error(words, msg_internal_308);
-        }
-    } else if (row.cmd_test == 0x360) {
-        const char* slots = update_ident();
+    switch (row.handler) {
+    case RowHandler::status_word:
+        if (!describe_status_word(state, line)) internal_error(state, words, msg_internal_cmd);
+        break;
+    case RowHandler::patch_size_a:
+        describe_patch(state, line, true);
+        break;
+    case RowHandler::patch_size_b_to_q:
+        describe_patch(state, line, false);
+        break;
+    case RowHandler::date_time:
+        //   cur.id: yyyyyyy mmmm ddddd   next.id: www hhhhh mmmmmmmm (w not shown)
+        format_into(line + detail, LINE_SIZE - detail, fmt_pair_322, arg_u16(cur.id & 0x1F),
+                    arg_u16((cur.id >> 5) & 0xF), arg_u16(cur.id >> 9), arg_u16((next.id >> 8) & 0x1F),
+                    arg_u16(next.id & 0xFF));
+        break;
+    case RowHandler::site_identifier: {
+        char slots[SLOT_LINE_SIZE];
+        update_ident(state, slots);
         const std::uint16_t number = static_cast<std::uint16_t>((cur.id & 3) * 64 + cur.cmd - 0x35F);
         format_into(line, LINE_SIZE, fmt_word_360, arg_u16(number), arg_text(plain(slots)));
-    } else if (row.cmd_test == 0x3A0) {
+        break;
+    }
+    case RowHandler::equipment_or_cw:
         if ((cur.id & 0xF000) >= 0xE000) {
-            status_ef_seen = 1;
+            state.facts.status_ef_seen = true;
             format_into(line, LINE_SIZE, fmt_3a0_high,
                         arg_text((cur.id & 0x1000) != 0 ? Text(txt_3a0_bit12) : Text(txt_3a0_nobit12)),
                         arg_u16(cur.id & 0x3FF));
         } else {
-            describe_3a0_word(line);
+            describe_3a0_word(cur.id, line);
         }
-    } else if (row.cmd_test == 0x3BF || row.cmd_test == 0x3C0) {
-        if (!describe_status_word(line)) internal_error(words, msg_internal_cmd);
-    } else {
-        internal_error(words, msg_internal_cmd);
+        break;
+    case RowHandler::pair_time_or_date:
+        describe_pair_time_or_date(state, line);
+        break;
+    case RowHandler::pair_function_code:
+        describe_pair_function_code(state, line, detail);
+        break;
+    case RowHandler::none:
+        internal_error(state, words, msg_internal_cmd);
     }
 
-    output_message(&row, words, plain(line));
-}
-
-void system_words_reset_state() {
-    status_ef_seen = 0;
-    init_ident_text();
-    for (std::uint16_t& word : last_status_words) word = 0;
-    slot_line[0] = 0;
-    scratch_row = RuleRow{};
+    output_message(state, &row, words, plain(line));
 }

@@ -6,11 +6,6 @@
 #include <iterator>
 
 #include "decode/decode_internal.h"
-#include "fleetmap/fleetmap.h"
-#include "run/run.h"
-
-std::int16_t special_number = -1;  // number of the latest site number word, or -1
-std::uint16_t special_flag_seen;   // a row with SPECIAL_FLAG was expanded
 
 namespace {
 
@@ -26,93 +21,86 @@ STORED_TEXT auto fmt_kind_n = scramble_text("%04x");
 STORED_TEXT auto fmt_kind_q = scramble_text("%03x, radio %04x");
 STORED_TEXT auto fmt_kind_r = scramble_text("%04x");
 
-// The formats as Texts built once: a Text goes to a routine by value, through
-// memory, and one built afresh for each value is stored field by field just
-// before it is copied whole, which the processor cannot forward and waits for.
-constinit const Text kind_f_format = fmt_kind_f;
-constinit const Text kind_g_format = fmt_kind_g;
-constinit const Text kind_h_format = fmt_kind_h;
-constinit const Text kind_i_format = fmt_kind_i;
-constinit const Text kind_m_format = fmt_kind_m;
-constinit const Text kind_n_format = fmt_kind_n;
-constinit const Text kind_q_format = fmt_kind_q;
-constinit const Text kind_r_format = fmt_kind_r;
-
-char template_buffer[TEMPLATE_BUFFER_SIZE];
-
 // The bias that SPECIAL_NUMBER rows subtract: their commands 0x360.. carry 1..64.
 constexpr std::uint16_t NUMBER_BIAS = 0x35F;
 
+// The expansion being written: the state's template buffer and the next position.
+struct Expansion {
+    char* buffer;  // TEMPLATE_BUFFER_SIZE bytes
+    const FleetMap& map;
+    std::size_t pos = 0;
+};
+
 // Appends c while there is room; a long expansion is cut at 99 characters.
-inline void put_char(std::size_t& pos, char c) {
-    if (pos + 1 < TEMPLATE_BUFFER_SIZE) template_buffer[pos++] = c;
+inline void put_char(Expansion& e, char c) {
+    if (e.pos + 1 < TEMPLATE_BUFFER_SIZE) e.buffer[e.pos++] = c;
 }
 
-inline void put_text(std::size_t& pos, const char* text) {
-    while (*text != 0) put_char(pos, *text++);
+inline void put_text(Expansion& e, const char* text) {
+    while (*text != 0) put_char(e, *text++);
 }
 
 // Appends n characters in one piece, cut like put_char.
-inline void put_run(std::size_t& pos, const char* text, std::size_t n) {
-    const std::size_t room = TEMPLATE_BUFFER_SIZE - 1 - pos;
+inline void put_run(Expansion& e, const char* text, std::size_t n) {
+    const std::size_t room = TEMPLATE_BUFFER_SIZE - 1 - e.pos;
     if (n > room) n = room;
-    move_bytes(text, template_buffer + pos, n);
-    pos += n;
+    move_bytes(text, e.buffer + e.pos, n);
+    e.pos += n;
 }
 
 // Formats straight into the buffer; format_text cuts at the room left, and the
 // count it returns says where the text ends.
-void put_formatted(std::size_t& pos, const Text& format, const FmtArg* args, std::size_t count) {
-    if (pos + 1 >= TEMPLATE_BUFFER_SIZE) return;
-    pos += format_text(template_buffer + pos, TEMPLATE_BUFFER_SIZE - pos, format, args, count) - 1;
+void put_formatted(Expansion& e, Text format, const FmtArg* args, std::size_t count) {
+    if (e.pos + 1 >= TEMPLATE_BUFFER_SIZE) return;
+    e.pos += format_text(e.buffer + e.pos, TEMPLATE_BUFFER_SIZE - e.pos, format, args, count) - 1;
 }
 
-void put_number(std::size_t& pos, const Text& format, std::uint16_t value) {
+void put_number(Expansion& e, Text format, std::uint16_t value) {
     const FmtArg args[] = {arg_u16(value)};
-    put_formatted(pos, format, args, std::size(args));
+    put_formatted(e, format, args, std::size(args));
 }
 
-void put_group_form(std::size_t& pos, std::uint16_t value) {
-    put_number(pos, kind_i_format, static_cast<std::uint16_t>(fleet_subfleet_part(value) >> 4));
+void put_group_form(Expansion& e, std::uint16_t value) {
+    put_number(e, fmt_kind_i, static_cast<std::uint16_t>(fleet_subfleet_part(e.map, value) >> 4));
 }
 
-void put_value(std::size_t& pos, std::uint16_t value, std::uint16_t kind, bool decimal) {
+void put_value(Expansion& e, std::uint16_t value, std::uint16_t kind, bool decimal) {
     switch (kind) {
     case KIND_F:
-        put_number(pos, kind_f_format, value & 0x3FF);
+        put_number(e, fmt_kind_f, value & 0x3FF);
         return;
     case KIND_G:
-        put_number(pos, kind_g_format, value & 0x3FF);
+        put_number(e, fmt_kind_g, value & 0x3FF);
         return;
     case KIND_H:
-        put_number(pos, kind_h_format, value & 0x3FF);
+        put_number(e, fmt_kind_h, value & 0x3FF);
         return;
     case KIND_I:
     case KIND_J:
     case KIND_K:
     case KIND_L:
-        put_group_form(pos, value);
+        put_group_form(e, value);
         return;
     case KIND_M:
-        put_number(pos, kind_m_format, value);
+        put_number(e, fmt_kind_m, value);
         return;
     case KIND_N:
     case KIND_O:
     case KIND_P:
-        put_number(pos, kind_n_format, id_without_subfleet(value));
+        put_number(e, fmt_kind_n, id_without_subfleet(e.map, value));
         return;
     case KIND_Q:
         // Inside a fleet block the value names both the group and the talking radio.
-        if (find_fleet_block(value) == 1) {
-            const FmtArg args[] = {arg_u16(static_cast<std::uint16_t>(fleet_subfleet_part(value) >> 4)),
-                                   arg_u16(id_without_subfleet(value))};
-            put_formatted(pos, kind_q_format, args, std::size(args));
+        if (find_fleet_block(e.map, value) != nullptr) {
+            const FmtArg args[] = {arg_u16(static_cast<std::uint16_t>(fleet_subfleet_part(e.map, value) >> 4)),
+                                   arg_u16(id_without_subfleet(e.map, value))};
+            put_formatted(e, fmt_kind_q, args, std::size(args));
         } else {
-            put_group_form(pos, value);
+            put_group_form(e, value);
         }
         return;
     case KIND_R:
-        put_number(pos, kind_r_format, value);
+        put_number(e, fmt_kind_r, value);
         return;
     default: {
         char digits[8];  // int_to_text needs 7, hex_to_text 5
@@ -121,25 +109,24 @@ void put_value(std::size_t& pos, std::uint16_t value, std::uint16_t kind, bool d
         } else {
             hex_to_text(value, digits);
         }
-        put_text(pos, digits);
+        put_text(e, digits);
         return;
     }
     }
 }
 
-// The row's special code acts on every expansion, in quiet mode too, since the
-// summary reports what it records.
-void apply_special(const RuleRow& row) {
+// The row's special code acts on every expansion, since the summary reports what
+// it records.
+void apply_special(DecodeState& state, const RuleRow& row) {
     switch (row.special) {
     case SPECIAL_MISMATCH:
-        fleet_mismatch_seen = 1;
-        mismatch_block = static_cast<std::int16_t>(window.cur.id >> 13);
+        note_mismatch(state, state.window.cur.id);
         break;
     case SPECIAL_FLAG:
-        special_flag_seen = 1;
+        state.facts.special_flag_seen = true;
         break;
     case SPECIAL_NUMBER:
-        special_number = static_cast<std::int16_t>(window.cur.cmd - NUMBER_BIAS);
+        state.facts.special_number = static_cast<std::int16_t>(state.window.cur.cmd - NUMBER_BIAS);
         break;
     default:
         break;
@@ -153,13 +140,14 @@ void apply_special(const RuleRow& row) {
 
 }  // namespace
 
-const char* expand_template(const RuleRow& row) {
-    apply_special(row);
-    if (opt_quiet != 0) return "";
+const char* expand_template(DecodeState& state, const RuleRow& row) {
+    apply_special(state, row);
+    const OswWindow& window = state.window;
+    const FleetMap& map = state.setup.fleet_map;
+    Expansion e{state.template_buffer, map};
 
     const char* source = row.template_text.str();
     const char* const source_end = source + text_length(row.template_text);
-    std::size_t pos = 0;
     // Once a 'd' modifier appears, every later plain number of this template is
     // decimal, whatever its own modifiers.
     bool decimal = false;
@@ -167,7 +155,7 @@ const char* expand_template(const RuleRow& row) {
         // The words up to the next code go over in one piece.
         const char* code = find_byte(source, static_cast<std::size_t>(source_end - source), '&');
         const char* const run_end = code != nullptr ? code : source_end;
-        put_run(pos, source, static_cast<std::size_t>(run_end - source));
+        put_run(e, source, static_cast<std::size_t>(run_end - source));
         if (code == nullptr) break;
         source = code + 1;
         std::uint16_t value;
@@ -214,7 +202,7 @@ const char* expand_template(const RuleRow& row) {
                 kind = KIND_N;
                 break;
             case 's':
-                value = subfleet_number(value);
+                value = subfleet_number(map, value);
                 kind = KIND_ANY;
                 break;
             case 't':
@@ -225,14 +213,8 @@ const char* expand_template(const RuleRow& row) {
             }
             ++source;
         }
-        put_value(pos, value, kind, decimal);
+        put_value(e, value, kind, decimal);
     }
-    template_buffer[pos] = 0;
-    return template_buffer;
-}
-
-void templates_reset_state() {
-    special_number = -1;
-    special_flag_seen = 0;
-    template_buffer[0] = 0;
+    e.buffer[e.pos] = 0;
+    return e.buffer;
 }

@@ -2,62 +2,49 @@
 // subfleet parts, and the check that a rule's expectation about an ID holds.
 #include "fleetmap/fleetmap.h"
 
-const FleetBlock* current_fleet_block;  // block of the latest search, or nullptr
-std::uint16_t fleet_mismatch_seen;      // an ID disagreed with the map; the summary warns
-std::int16_t mismatch_block = -1;       // block of a disagreement still to be noted, or -1
-
 namespace {
 
 // IDs outside every block are shown with their low digit cleared.
 constexpr std::uint16_t NO_BLOCK_FLEET_MASK = 0xFFF0;
-constexpr unsigned BLOCK_SHIFT = 13;
-
-void record_mismatch(std::uint16_t id) {
-    fleet_mismatch_seen = 1;
-    mismatch_block = static_cast<std::int16_t>(id >> BLOCK_SHIFT);
-}
 
 }  // namespace
 
-int find_fleet_block(std::uint16_t id) {
+const FleetBlock* find_fleet_block(const FleetMap& map, std::uint16_t id) {
     // Last defined first: a later, narrower range overrides a wide one before it.
-    for (std::size_t k = fleet_map.count; k > 0; --k) {
-        const FleetBlock& block = fleet_map.blocks[k - 1];
-        if (block.low_id <= id && id <= block.high_id) {
-            current_fleet_block = &block;
-            return 1;
-        }
+    for (std::size_t k = map.count; k > 0; --k) {
+        const FleetBlock& block = map.blocks[k - 1];
+        if (block.low_id <= id && id <= block.high_id) return &block;
     }
-    current_fleet_block = nullptr;
-    return 2;
+    return nullptr;
 }
 
-std::uint16_t fleet_subfleet_part(std::uint16_t id) {
-    if (find_fleet_block(id) == 1) return id & current_fleet_block->fleet_subfleet_mask;
+std::uint16_t fleet_subfleet_part(const FleetMap& map, std::uint16_t id) {
+    const FleetBlock* block = find_fleet_block(map, id);
+    if (block != nullptr) return id & block->fleet_subfleet_mask;
     return id & NO_BLOCK_FLEET_MASK;
 }
 
-std::uint16_t id_without_subfleet(std::uint16_t id) {
-    if (find_fleet_block(id) == 1) return id & current_fleet_block->fleet_member_mask;
+std::uint16_t id_without_subfleet(const FleetMap& map, std::uint16_t id) {
+    const FleetBlock* block = find_fleet_block(map, id);
+    if (block != nullptr) return id & block->fleet_member_mask;
     return id;
 }
 
-std::uint16_t subfleet_number(std::uint16_t id) {
-    if (find_fleet_block(id) != 1) return 0;
-    return static_cast<std::uint16_t>((id & current_fleet_block->subfleet_mask) >> current_fleet_block->subfleet_shift);
+std::uint16_t subfleet_number(const FleetMap& map, std::uint16_t id) {
+    const FleetBlock* block = find_fleet_block(map, id);
+    if (block == nullptr) return 0;
+    return static_cast<std::uint16_t>((id & block->subfleet_mask) >> block->subfleet_shift);
 }
 
-void check_id_kind(std::uint16_t id, std::uint16_t kind) {
+bool id_disagrees_with_map(const FleetMap& map, std::uint16_t id, std::uint16_t kind) {
     switch (kind) {
     case 'j':
     case 'o':
-        if (find_fleet_block(id) != 1) record_mismatch(id);
-        break;
+        return find_fleet_block(map, id) == nullptr;
     case 'k':
     case 'p':
-        if (find_fleet_block(id) != 2) record_mismatch(id);
-        break;
+        return find_fleet_block(map, id) != nullptr;
     default:
-        break;
+        return false;
     }
 }

@@ -1,13 +1,11 @@
 // Fleet-map definitions: the size codes, the sixteen preset maps, and the parser
-// that turns a definition text into fleet_map. Every error in a definition is fatal:
+// that turns a definition text into a FleetMap. Every error in a definition is fatal:
 // a wrong map would misname every ID in the log, so the run stops before decoding.
 #include "fleetmap/fleetmap.h"
 
 #include <iterator>
 
 #include "platform/platform.h"
-
-FleetMap fleet_map;  // the blocks in the order defined; searched last defined first
 
 namespace {
 
@@ -86,8 +84,14 @@ STORED_TEXT auto msg_bad_size_code = scramble_text("bad size code");
 STORED_TEXT auto msg_block_overflow = scramble_text("block runs past ID FFFF");
 STORED_TEXT auto msg_trailing_text = scramble_text("text after the size code");
 
-[[noreturn]] void fleet_error(int token, Text reason) {
-    print_to(HANDLE_STDOUT, msg_fleet_error, arg_u16(static_cast<std::uint16_t>(token)), arg_text(reason));
+// Where a definition error is written, and the map being filled.
+struct Parse {
+    std::uint16_t out;
+    FleetMap& map;
+};
+
+[[noreturn]] void fleet_error(const Parse& parse, int token, Text reason) {
+    print_to(parse.out, msg_fleet_error, arg_u16(static_cast<std::uint16_t>(token)), arg_text(reason));
     exit_program(1);
 }
 
@@ -96,13 +100,14 @@ std::uint16_t top_bits_mask(unsigned shift) {
     return static_cast<std::uint16_t>((0xFFFFu >> shift) << shift);
 }
 
-void append_block(std::uint16_t low_id, std::uint16_t high_id, char letter, int i) {
-    // Only reachable when a map is parsed twice in one run; the table must not overflow.
-    if (fleet_map.count >= FLEET_BLOCK_LIMIT) fleet_error(i, msg_too_many_tokens);
+void append_block(const Parse& parse, std::uint16_t low_id, std::uint16_t high_id, char letter, int i) {
+    // Reachable only for a map that already held blocks; the table must not overflow.
+    FleetMap& map = parse.map;
+    if (map.count >= FLEET_BLOCK_LIMIT) fleet_error(parse, i, msg_too_many_tokens);
     const SizeCode& code = size_code_table[letter - 'A'];
     const unsigned fleet = code.fleet_bits;
     const unsigned fleet_subfleet = code.fleet_bits + code.subfleet_bits;
-    FleetBlock& block = fleet_map.blocks[fleet_map.count];
+    FleetBlock& block = map.blocks[map.count];
     block.low_id = low_id;
     block.high_id = high_id;
     block.size_letter = static_cast<std::uint16_t>(letter);
@@ -111,7 +116,7 @@ void append_block(std::uint16_t low_id, std::uint16_t high_id, char letter, int 
     block.fleet_member_mask = static_cast<std::uint16_t>(top_bits_mask(16 - fleet) | (0xFFFFu >> fleet_subfleet));
     block.subfleet_mask = static_cast<std::uint16_t>(~block.fleet_member_mask);
     block.subfleet_shift = static_cast<std::uint16_t>(16 - fleet_subfleet);
-    ++fleet_map.count;
+    ++map.count;
 }
 
 bool usable_size_letter(char letter) {
@@ -121,34 +126,34 @@ bool usable_size_letter(char letter) {
 // Defines the block of token number i, or ends the program with its error.
 //   range token  <hex first>-<hex last>=<letter>
 //   block token  B<digit 0..7>=<letter>
-void parse_token(const char* token, int i) {
+void parse_token(const Parse& parse, const char* token, int i) {
     std::uint16_t low_id = 0;
     std::uint16_t high_id = 0;
     const char* pos = nullptr;
     const bool range_token = text_find(token, '-') != nullptr;
     if (range_token) {
         const char* first_end = nullptr;
-        if (parse_hex(token, &first_end, &low_id) != 0) fleet_error(i, msg_bad_range);
+        if (parse_hex(token, &first_end, &low_id) != 0) fleet_error(parse, i, msg_bad_range);
         // The first number stops at the '-' at the latest, so first_end + 1 is inside the token.
-        if (parse_hex(first_end + 1, &pos, &high_id) != 0) fleet_error(i, msg_bad_range);
-        if (low_id > high_id) fleet_error(i, msg_bad_range);
+        if (parse_hex(first_end + 1, &pos, &high_id) != 0) fleet_error(parse, i, msg_bad_range);
+        if (low_id > high_id) fleet_error(parse, i, msg_bad_range);
     } else {
-        if (token[0] != 'B' || token[1] < '0' || token[1] > '7') fleet_error(i, msg_bad_block);
+        if (token[0] != 'B' || token[1] < '0' || token[1] > '7') fleet_error(parse, i, msg_bad_block);
         low_id = static_cast<std::uint16_t>((token[1] - '0') << BLOCK_SHIFT);
         pos = token + 2;
     }
-    if (pos[0] != '=') fleet_error(i, msg_missing_equals);
+    if (pos[0] != '=') fleet_error(parse, i, msg_missing_equals);
     const char letter = pos[1];
-    if (!usable_size_letter(letter)) fleet_error(i, msg_bad_size_code);
+    if (!usable_size_letter(letter)) fleet_error(parse, i, msg_bad_size_code);
     if (!range_token) {
         // 16-bit arithmetic on purpose: the span of 'Q' wraps to 0, so B0=Q ends at FFFF
         // and any later block start wraps below itself.
         const auto span = static_cast<std::uint16_t>(BLOCK_SPAN << size_code_table[letter - 'A'].size_kind);
         high_id = static_cast<std::uint16_t>(low_id + span - 1);
-        if (high_id < low_id) fleet_error(i, msg_block_overflow);
+        if (high_id < low_id) fleet_error(parse, i, msg_block_overflow);
     }
-    append_block(low_id, high_id, letter, i);
-    if (pos[2] != 0) fleet_error(i, msg_trailing_text);
+    append_block(parse, low_id, high_id, letter, i);
+    if (pos[2] != 0) fleet_error(parse, i, msg_trailing_text);
 }
 
 }  // namespace
@@ -176,22 +181,23 @@ int expand_preset(char* copy, std::size_t cap) {
     return 0;
 }
 
-void parse_fleet_map() {
-    text_upper(fleet_line);
+void parse_fleet_map(char* definition_text, std::uint16_t out, FleetMap& map) {
+    const Parse parse{out, map};
+    text_upper(definition_text);
     char definition[DEFINITION_SIZE] = {};
-    text_copy_n(definition, static_cast<const char*>(fleet_line), DEFINITION_SIZE - 1);
+    text_copy_n(definition, static_cast<const char*>(definition_text), DEFINITION_SIZE - 1);
     text_replace_all(definition, sizeof definition, ',', ' ');
     strip_leading_blanks(definition);
 
     if (text_compare_n(definition, preset_prefix, PRESET_PREFIX_LENGTH) == 0 &&
         expand_preset(definition, sizeof definition) != 0) {
-        fleet_error(1, msg_bad_preset);
+        fleet_error(parse, 1, msg_bad_preset);
     }
 
     for (int i = 1; word_count(definition) >= i; ++i) {
-        if (i > TOKEN_LIMIT) fleet_error(i, msg_too_many_tokens);
+        if (i > TOKEN_LIMIT) fleet_error(parse, i, msg_too_many_tokens);
         char token[TOKEN_SIZE];
         if (word_copy(definition, i, token, sizeof token) != 0) break;
-        parse_token(token, i);
+        parse_token(parse, token, i);
     }
 }

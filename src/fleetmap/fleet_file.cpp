@@ -7,78 +7,97 @@
 // is passed over; only the definition of the system's own line can end the run.
 #include "fleetmap/fleetmap.h"
 
-#include "input/input.h"
 #include "platform/platform.h"
-
-char fleet_line[FLEET_LINE_SIZE];                   // the line read; then its definition alone
-std::uint16_t known_channels[KNOWN_CHANNEL_LIMIT];  // channels for the alert; ends at the first 0
 
 namespace {
 
 STORED_TEXT auto fleet_map_file_name = scramble_text("fleetmap.txt");
 STORED_TEXT auto msg_fleet_file_missing = scramble_text("No fleet-map file: %s\n");
-
-constexpr int OPEN_READ_ONLY = 0;
+STORED_TEXT auto msg_fleet_file_unusable = scramble_text("No fleet-map file: %s (%s)\n");
+STORED_TEXT auto msg_program_directory_unknown = scramble_text("the program's own directory is unknown");
 
 // The path is shown whole: print_to's buffer would cut a deep directory and the line
 // end with it, and the next header line would run on.
 constexpr std::size_t MISSING_LINE_SIZE = PATH_BUFFER_SIZE + 64;
-char missing_line[MISSING_LINE_SIZE];
 
-// A found line narrows the kinds: kinds 0 and 2 carry a fleet map, kinds 1, 3 and 4 do not.
-constexpr std::uint16_t KINDS_WITHOUT_MAP = static_cast<std::uint16_t>(~(SYSKIND_0 | SYSKIND_2));
-constexpr std::uint16_t KINDS_WITH_MAP = static_cast<std::uint16_t>(~(SYSKIND_1 | SYSKIND_3 | SYSKIND_4));
+constexpr std::uint16_t KINDS_WITHOUT_MAP = SYSKIND_1 | SYSKIND_3 | SYSKIND_4;
+constexpr std::uint16_t KINDS_WITH_MAP = SYSKIND_0 | SYSKIND_2;
 
-// Reads lines until the one that names system_id. 0 with fleet_line holding it and
-// rest at the character after the ID; 1 at the end of the file.
-int find_system_line(std::uint16_t handle, char** rest) {
-    while (dos_read_line(handle, fleet_line, static_cast<std::uint16_t>(FLEET_LINE_SIZE)) != -1) {
-        fleet_line[FLEET_LINE_SIZE - 1] = 0;
+// Reads lines until the one that names system_id. 0 with line (FLEET_LINE_SIZE
+// bytes) holding it, cut at its size, and rest at the character after the ID; 1 at
+// the end of the file. A line is read whole, so text deep inside a long line never
+// counts as a line.
+int find_system_line(LineFile& file, std::uint16_t system_id, char* line, char** rest) {
+    const char* read = nullptr;
+    for (int got; (got = line_file_read(file, &read)) != -1;) {
+        if (got == LINE_TOO_LONG) continue;
         const char* end = nullptr;
         std::uint16_t id = 0;
-        if (parse_hex(fleet_line, &end, &id) != 0 || id != system_id) continue;
-        *rest = fleet_line + (end - fleet_line);
+        if (parse_hex(read, &end, &id) != 0 || id != system_id) continue;
+        text_copy(line, FLEET_LINE_SIZE, read);
+        const std::size_t kept = text_length(static_cast<const char*>(line));
+        const auto after_id = static_cast<std::size_t>(end - read);
+        *rest = line + (after_id < kept ? after_id : kept);
         return 0;
     }
     return 1;
 }
 
+// The missing-file line, with the reason when it is not simply that no file is there.
+void report_missing(std::uint16_t out, const char* path, const char* reason) {
+    const Text format = reason == nullptr ? Text(msg_fleet_file_missing) : Text(msg_fleet_file_unusable);
+    char missing_line[MISSING_LINE_SIZE];
+    format_into(missing_line, sizeof missing_line, format, arg_text(path), arg_text(reason != nullptr ? reason : ""));
+    write_text(out, static_cast<const char*>(missing_line));
+}
+
 }  // namespace
 
-int load_fleet_map() {
+int load_fleet_map(const FleetMapSource& source, std::uint16_t system_id, std::uint16_t out, FleetMapLoad& load) {
     char path[PATH_BUFFER_SIZE] = {};
-    program_directory(path, sizeof path);
-    text_append(path, sizeof path, fleet_map_file_name);
+    if (source.file != nullptr) {
+        text_copy(path, sizeof path, Text(source.file));
+    } else if (program_directory(path, sizeof path) != 0) {
+        // Without the program's own directory there is no file beside the program;
+        // the current directory would let whoever controls it choose the map.
+        text_copy(path, sizeof path, fleet_map_file_name);
+        report_missing(out, path, Text(msg_program_directory_unknown).str());
+        return 1;
+    } else {
+        text_append(path, sizeof path, fleet_map_file_name);
+    }
     std::uint16_t handle = 0;
-    if (dos_open(static_cast<const char*>(path), OPEN_READ_ONLY, &handle) != 0) {
-        format_into(missing_line, sizeof missing_line, msg_fleet_file_missing,
-                    arg_text(static_cast<const char*>(path)));
-        write_text(HANDLE_STDOUT, static_cast<const char*>(missing_line));
+    const int open_code = open_regular_file(static_cast<const char*>(path), &handle);
+    if (open_code != 0) {
+        report_missing(out, path, error_means_missing(open_code) ? nullptr : error_text(open_code));
         return 1;
     }
+    LineFile file;
+    line_file_init(file, handle);
+    char* line = load.line;
     char* rest = nullptr;
-    const int found = find_system_line(handle, &rest);
+    const int found = find_system_line(file, system_id, line, &rest);
     // Closed before the definition is parsed: a definition error ends the run at once.
     dos_close(handle);
     if (found != 0) return 1;
 
     // One separator after the ID, whatever it is; none when the ID ends the line.
     if (*rest != 0) ++rest;
-    move_bytes(rest, fleet_line, text_length(static_cast<const char*>(rest)) + 1);
+    move_bytes(rest, line, text_length(static_cast<const char*>(rest)) + 1);
 
-    char* hash = text_find(fleet_line, '#');
+    char* hash = text_find(line, '#');
     if (hash != nullptr) {
-        read_known_channels(hash);
+        read_known_channels(hash, load.map);
         *hash = 0;
     }
-    strip_leading_blanks(fleet_line);
-    strip_trailing_blanks(fleet_line);
-    if (fleet_line[0] != 0) parse_fleet_map();
-    adjust_kind_mask();
+    strip_leading_blanks(line);
+    strip_trailing_blanks(line);
+    if (line[0] != 0) parse_fleet_map(line, out, load.map);
+    load.kinds_kept = load.map.count == 0 ? KINDS_WITHOUT_MAP : KINDS_WITH_MAP;
     return 0;
 }
 
-void read_known_channels(const char* hash) {
+void read_known_channels(const char* hash, FleetMap& map) {
     // After '#' and after each number one character of any kind is a free separator;
     // anything else in its place costs a 0 entry, where the list ends for its reader.
     std::size_t entry = 0;
@@ -90,23 +109,10 @@ void read_known_channels(const char* hash) {
         const int result = parse_decimal(p, &end, &channel);
         if (result == 1) {
             // No channel number is that large; the list ends here.
-            known_channels[entry] = 0;
+            map.known_channels[entry] = 0;
             return;
         }
-        known_channels[entry++] = result == 0 ? channel : 0;
+        map.known_channels[entry++] = result == 0 ? channel : 0;
         p = end != nullptr ? end : skip_blanks(p);
     }
-}
-
-void adjust_kind_mask() {
-    system_kind_mask &= fleet_map.count == 0 ? KINDS_WITHOUT_MAP : KINDS_WITH_MAP;
-}
-
-void fleetmap_reset_state() {
-    fleet_map = FleetMap{};
-    fleet_line[0] = 0;
-    for (std::uint16_t& channel : known_channels) channel = 0;
-    current_fleet_block = nullptr;
-    fleet_mismatch_seen = 0;
-    mismatch_block = -1;
 }

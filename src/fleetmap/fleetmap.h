@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "input/osw.h"
+
 // One defined range of IDs with the bit split of its size letter.
 struct FleetBlock {
     std::uint16_t low_id;               // first ID of the range
@@ -21,41 +23,48 @@ constexpr std::size_t FLEET_BLOCK_LIMIT = 8;
 constexpr std::size_t FLEET_LINE_SIZE = 1024;
 constexpr std::size_t KNOWN_CHANNEL_LIMIT = 50;
 
+// What the system's fleet-map line defines; all empty when no line was loaded.
 struct FleetMap {
-    FleetBlock blocks[FLEET_BLOCK_LIMIT];
-    std::uint16_t count;  // blocks defined, 0..8
+    FleetBlock blocks[FLEET_BLOCK_LIMIT];                // in the order defined
+    std::uint16_t count = 0;                             // blocks defined, 0..8
+    std::uint16_t known_channels[KNOWN_CHANNEL_LIMIT]{};  // for the channel alert; ends at the first 0
 };
 
-extern FleetMap fleet_map;
-// The line read from the file; after a successful lookup, the definition text alone.
-extern char fleet_line[FLEET_LINE_SIZE];
-// Channel numbers for the channel alert; the list ends at the first 0.
-extern std::uint16_t known_channels[KNOWN_CHANNEL_LIMIT];
+// Where the fleet-map file is.
+struct FleetMapSource {
+    const char* file = nullptr;  // the file's path; nullptr: fleetmap.txt in the program's directory
+};
 
-// 0 when the system's line was found and loaded, 1 when the file cannot be opened
-// (after its message) or holds no line for the system. A definition error ends the
-// program with exit code 1.
-int load_fleet_map();
-// Parses fleet_line into fleet_map; returns only on success.
-void parse_fleet_map();
+// What the loader found for one system.
+struct FleetMapLoad {
+    FleetMap map;
+    char line[FLEET_LINE_SIZE] = {};  // the definition text of the system's line, as shown in the header
+    // The kinds a found line leaves possible: kinds 0 and 2 carry a fleet map, kinds
+    // 1, 3 and 4 do not. SYSKIND_ALL when no line was found.
+    std::uint16_t kinds_kept = SYSKIND_ALL;
+};
+
+// 0 when the system's line was found and loaded into load, 1 when the file cannot be
+// opened (after its message, written to out) or holds no line for the system. A
+// definition error ends the program with exit code 1.
+int load_fleet_map(const FleetMapSource& source, std::uint16_t system_id, std::uint16_t out, FleetMapLoad& load);
+// Parses a definition text (upper-casing it in place) into map; returns only on
+// success, and writes its error to out otherwise.
+void parse_fleet_map(char* definition_text, std::uint16_t out, FleetMap& map);
 // 0 and copy replaced by the equivalent block tokens; 1 when the preset form is
 // malformed. cap is the capacity of copy.
 int expand_preset(char* copy, std::size_t cap);
-void read_known_channels(const char* hash);
-void adjust_kind_mask();
+// Reads the known-channel list that follows the '#' at hash into map.
+void read_known_channels(const char* hash, FleetMap& map);
 
 // ===== ID classification =====
-extern const FleetBlock* current_fleet_block;  // block of the latest search, or nullptr
-extern std::uint16_t fleet_mismatch_seen;      // an ID disagreed with the map
-extern std::int16_t mismatch_block;            // block number of a note still to print, or -1
-
-// 1 when the ID lies in a block (current_fleet_block is that block), 2 when in none.
-int find_fleet_block(std::uint16_t id);
-std::uint16_t fleet_subfleet_part(std::uint16_t id);
-std::uint16_t id_without_subfleet(std::uint16_t id);
-std::uint16_t subfleet_number(std::uint16_t id);
-// Records a disagreement when kind 'j'/'o' expects the ID inside a block or 'k'/'p'
-// outside every block and the map says otherwise.
-void check_id_kind(std::uint16_t id, std::uint16_t kind);
-
-void fleetmap_reset_state();
+// The block an ID lies in, last defined first; nullptr when it lies in none.
+const FleetBlock* find_fleet_block(const FleetMap& map, std::uint16_t id);
+std::uint16_t fleet_subfleet_part(const FleetMap& map, std::uint16_t id);
+std::uint16_t id_without_subfleet(const FleetMap& map, std::uint16_t id);
+std::uint16_t subfleet_number(const FleetMap& map, std::uint16_t id);
+// True when kind 'j'/'o' expects the ID inside a block or 'k'/'p' outside every
+// block and the map says otherwise.
+bool id_disagrees_with_map(const FleetMap& map, std::uint16_t id, std::uint16_t kind);
+// The block number (0..7) that a disagreement about the ID is noted with.
+constexpr std::int16_t mismatch_block_of(std::uint16_t id) { return static_cast<std::int16_t>(id >> 13); }

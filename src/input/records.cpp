@@ -12,7 +12,6 @@
 //
 // 6-byte record, little-endian words:   cmd, id, status   (taken as they stand)
 #include "input/input.h"
-#include "run/run.h"
 
 namespace {
 
@@ -33,10 +32,10 @@ std::uint16_t little_word(const unsigned char* bytes) {
 // One record in the form the options choose; fields are written only when a whole
 // record came in. 0, or -1 at the end of the input (a partial last record counts as
 // the end). For the 4-byte form the raw flag word is left in flags.
-int read_one(InputReader& reader, Osw& slot, std::uint16_t& flags) {
-    if (opt_text != 0) return read_text_osw(reader, slot);
+int read_one(InputReader& reader, const Options& options, int echo_handle, Osw& slot, std::uint16_t& flags) {
+    if (options.text) return read_text_osw(reader, options, echo_handle, slot);
     unsigned char record[SIX_BYTE_RECORD];
-    if (opt_six_byte != 0) {
+    if (options.six_byte) {
         if (reader_read(reader, record, SIX_BYTE_RECORD) != SIX_BYTE_RECORD) return -1;
         slot.cmd = little_word(record);
         slot.id = little_word(record + 2);
@@ -51,20 +50,18 @@ int read_one(InputReader& reader, Osw& slot, std::uint16_t& flags) {
     return 0;
 }
 
-bool four_byte_form() {
-    return opt_text == 0 && opt_six_byte == 0;
-}
+bool four_byte_form(const Options& options) { return !options.text && !options.six_byte; }
 
 }  // namespace
 
-int read_record_decode(InputReader& reader, Osw& slot) {
+int read_record_decode(InputReader& reader, const Options& options, int echo_handle, Osw& slot) {
     std::uint16_t flags = 0;
-    if (read_one(reader, slot, flags) != 0) {
+    if (read_one(reader, options, options.echo ? echo_handle : NO_ECHO, slot, flags) != 0) {
         slot.status = STATUS_END;
         slot.cmd = CMD_GAP;
         return -1;
     }
-    if (four_byte_form()) {
+    if (four_byte_form(options)) {
         slot.gap_kind = GAP_NONE;
         // A time stamp wins over the other bits, which it uses for the minute.
         if ((flags & FLAG_TIME_STAMP) != 0) {
@@ -88,12 +85,12 @@ int read_record_decode(InputReader& reader, Osw& slot) {
     return 0;
 }
 
-int read_record_prescan(InputReader& reader, Osw& slot) {
+int read_record_prescan(InputReader& reader, const Options& options, Osw& slot) {
     std::uint16_t flags = 0;
-    if (read_one(reader, slot, flags) != 0) return -1;
+    if (read_one(reader, options, NO_ECHO, slot, flags) != 0) return -1;
     // The pre-scan does not tell 'B' from 'F', and takes time stamps and other
     // markers for ordinary words.
-    if (four_byte_form() && (flags & (FLAG_NO_WORD_B | FLAG_NO_WORD_F)) != 0) slot.status = STATUS_F;
+    if (four_byte_form(options) && (flags & (FLAG_NO_WORD_B | FLAG_NO_WORD_F)) != 0) slot.status = STATUS_F;
     if (slot.status > STATUS_GROUP) {
         slot.cmd = CMD_GAP;
         slot.id = CMD_GAP;

@@ -15,7 +15,6 @@
 //                                        2A5C G 308    0A5C1G 308 X
 // A line that starts with alt_marker_prefix stands for a record without a word.
 #include "input/input.h"
-#include "run/run.h"
 
 namespace {
 
@@ -28,17 +27,13 @@ constexpr std::size_t COMMAND_COLUMN = 7;
 
 STORED_TEXT auto alt_marker_prefix = scramble_text("NO-WORD");
 
-// Zero-filled once, so that comparing a fixed number of bytes past a short line's
-// terminator reads defined bytes; the terminator itself never matches the prefix.
-char line[TEXT_LINE_SIZE];
-char token[TEXT_LINE_SIZE];
-
 // 0 with a line in line, or -1 at the end of the input.
-int next_line(InputReader& reader) {
+int next_line(InputReader& reader, int echo_handle, char (&line)[TEXT_LINE_SIZE]) {
     if (reader_read_line(reader, line, TEXT_LINE_SIZE) < 0) return -1;
-    if (opt_echo != 0 && in_prescan == 0) {
-        write_text(HANDLE_STDOUT, Text(static_cast<const char*>(line)));
-        write_text(HANDLE_STDOUT, '\n');
+    if (echo_handle != NO_ECHO) {
+        const auto handle = static_cast<std::uint16_t>(echo_handle);
+        write_text(handle, Text(static_cast<const char*>(line)));
+        write_text(handle, '\n');
     }
     return 0;
 }
@@ -53,10 +48,12 @@ std::uint16_t hex_prefix_value(const char* text) {
 
 }  // namespace
 
-int read_text_osw(InputReader& reader, Osw& slot) {
-    if (opt_alt_text != 0) return read_alt_text_osw(reader, slot);
+int read_text_osw(InputReader& reader, const Options& options, int echo_handle, Osw& slot) {
+    if (options.alt_text) return read_alt_text_osw(reader, echo_handle, slot);
+    char line[TEXT_LINE_SIZE];
+    char token[TEXT_LINE_SIZE];
     for (;;) {
-        if (next_line(reader) != 0) return -1;
+        if (next_line(reader, echo_handle, line) != 0) return -1;
         if (word_count(line) != 3) continue;
         // Third token first, so the first one wins when two have the same length.
         for (int n = 3; n >= 1; --n) {
@@ -79,9 +76,12 @@ int read_text_osw(InputReader& reader, Osw& slot) {
     }
 }
 
-int read_alt_text_osw(InputReader& reader, Osw& slot) {
+int read_alt_text_osw(InputReader& reader, int echo_handle, Osw& slot) {
+    // Zero-filled, so that the prefix comparison past a short line's terminator reads
+    // defined bytes; the terminator itself never matches the prefix.
+    char line[TEXT_LINE_SIZE] = {};
     for (;;) {
-        if (next_line(reader) != 0) return -1;
+        if (next_line(reader, echo_handle, line) != 0) return -1;
         strip_leading_blanks(line);
         if (text_compare_n(line, alt_marker_prefix, MARKER_PREFIX_LENGTH) == 0) {
             slot.status = STATUS_B;

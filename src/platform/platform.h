@@ -12,45 +12,95 @@ constexpr std::uint16_t HANDLE_STDIN = 0;
 constexpr std::uint16_t HANDLE_STDOUT = 1;
 constexpr std::uint16_t HANDLE_STDERR = 2;
 
-// 0 and the handle stored; or an error code (never 0), nothing stored.
+// 0 and the handle stored; or an error code (never 0), nothing stored. A new handle
+// is never 0, 1 or 2, even while a standard descriptor is closed.
 int dos_open(Text name, int mode, std::uint16_t* handle);
 // 0, or an error code.
 int dos_close(std::uint16_t handle);
 // Bytes read; 0 at the end of the file and on failure.
 std::uint16_t dos_read(std::uint16_t handle, void* buffer, std::uint16_t count);
-// Bytes written; 0 on failure.
+// 0 with *got bytes read (0 at the end of the file), or the error code of a failed
+// read (*got is then 0).
+int file_read(std::uint16_t handle, void* buffer, std::size_t count, std::size_t* got);
+// Bytes written, unbuffered; 0 on failure. The program's texts go through the output
+// writer below instead.
 std::uint16_t dos_write(std::uint16_t handle, const void* buffer, std::uint16_t count);
 // 0, or an error code. Positions from the start of the file.
 int dos_seek(std::uint16_t handle, std::int64_t offset);
+// Where the handle stands, from the start of the file; -1 when it cannot tell (a
+// pipe, a terminal, a closed handle).
+std::int64_t dos_tell(std::uint16_t handle);
 // 1 when the handle is a file (or a pipe), 0 when it is a character device.
 int handle_is_file(std::uint16_t handle);
+// 1 when both handles lead to the same regular file (same device and inode), else 0.
+int same_file(std::uint16_t a, std::uint16_t b);
 // Characters stored (0 for an empty line), or -1 at the end of the file with nothing
 // read. CR is dropped; a line of n - 1 characters or more is cut there.
 int dos_read_line(std::uint16_t handle, char* buffer, std::uint16_t n);
 // The arguments after the program name, joined by single spaces, at most 127
 // characters; out needs 128 bytes.
 void read_command_tail(char* out);
-// The directory of the running program file, ending with '/'. 0, or an error code
-// (out then holds what could be found, possibly empty).
+// The directory of the running program file, ending with '/'. 0, or an error code,
+// and out is then empty: when the program's file cannot be found (deleted while
+// running, no /proc) or its path does not fit, there is no directory to offer.
 constexpr std::size_t PATH_BUFFER_SIZE = 4096;
 int program_directory(char* out, std::size_t cap);
+
+// The error code of a file that is not a regular one; outside errno's range.
+constexpr int ERROR_NOT_REGULAR_FILE = 0x10000;
+// What an error code of these calls means, as a short text ("Permission denied").
+const char* error_text(int code);
+// True for the code of a path that leads to no file (nothing there to report on).
+bool error_means_missing(int code);
+
+// Opens a file for reading only when it is a regular file, without ever waiting (a
+// FIFO or a device is refused, not opened for good). 0 and the handle stored; or an
+// error code (never 0): ERROR_NOT_REGULAR_FILE, or the system's reason (no such
+// file, permission denied, too many levels of links, too many open files, ...).
+int open_regular_file(Text name, std::uint16_t* handle);
+
+// Lines of a file read in blocks. A line is read whole up to LINE_FILE_LIMIT bytes;
+// a longer one is skipped whole and reported as such, never split into several.
+constexpr std::size_t LINE_FILE_LIMIT = 64 * 1024;
+constexpr int LINE_TOO_LONG = -2;
+struct LineFile {
+    std::uint16_t handle;    // the open file
+    int error;               // 0, or the code of the read that failed (the end then)
+    bool at_end;             // the file has no more bytes to read
+    std::size_t start;       // buffer[start .. end) is read but not yet delivered
+    std::size_t end;
+    char buffer[LINE_FILE_LIMIT + 2];  // a whole line, its LF, and room for a zero at the end
+};
+// Starts reading the open handle from where it stands.
+void line_file_init(LineFile& file, std::uint16_t handle);
+// Characters of the next line (0 for an empty one) with *line pointing at them,
+// zero-terminated, valid until the next call; LINE_TOO_LONG for a line over the
+// limit (skipped); -1 at the end of the file or after a failed read (see error). CR
+// is dropped wherever it stands, as the fleet-map file has always been read.
+int line_file_read(LineFile& file, const char** line);
 
 // Overlap-safe copy, and a byte search (nullptr when absent; n = 0 finds nothing).
 void move_bytes(const void* source, void* dest, std::size_t n);
 const char* find_byte(const char* start, std::size_t n, char value);
 
 // ===== Buffered input reader =====
-constexpr std::uint16_t READER_BUFFER_SIZE = 1024;
+// One buffer between the capture and its reading steps; refills stop at the
+// buffer-sized boundaries of the file.
+constexpr std::size_t READER_BUFFER_SIZE = 64 * 1024;
 
 struct InputReader {
     std::uint16_t handle;     // the handle read from
+    std::int64_t start_pos;   // file offset where the capture begins: where the handle stood
     std::int64_t buffer_pos;  // file offset of buffer[0]
     std::int64_t record_pos;  // file offset of the first byte of the latest record or line
-    std::uint16_t buffer_end; // one past the last valid byte
-    std::uint16_t read_ptr;   // the next byte to deliver
+    std::size_t buffer_end;   // one past the last valid byte
+    std::size_t read_ptr;     // the next byte to deliver
+    int error;                // 0, or the code of the read that failed; the input ended there
     char buffer[READER_BUFFER_SIZE];
 };
 
+// Starts the reader where the handle stands (offset 0 when the handle cannot tell):
+// the capture begins there, and record_pos counts in offsets of the file.
 void reader_init(InputReader& reader, std::uint16_t handle);
 // Bytes delivered (1..n; fewer only at the end of the input), or -1 when none is left.
 int reader_read(InputReader& reader, void* dest, std::uint16_t n);
@@ -58,12 +108,28 @@ int reader_read(InputReader& reader, void* dest, std::uint16_t n);
 // bytes) is always terminated; CR and LF are never stored.
 int reader_read_line(InputReader& reader, char* dest, std::uint16_t n);
 void reader_seek(InputReader& reader, std::int64_t offset);
+// Back to the start of the capture, for the second pass.
+void reader_rewind(InputReader& reader);
+// 0, or the error code of a failed read: the input then looked as if it ended, and
+// the run must not pass that off as the end of the capture.
+int reader_error(const InputReader& reader);
+// Writes "oswlog: cannot read the capture: <reason>" to standard error; returns 1,
+// the exit code of the run.
+int report_read_error(int code);
 
 // ===== Output writer =====
-// Each LF goes out as CR LF. Results: 0 when every write was complete, else 1.
+// Texts use LF alone; each LF goes out as the output's line end. Output to any handle
+// but standard error is buffered, and written out before anything goes to standard
+// error, before a tone and when the process ends. Results: 0 when every write was
+// complete (or went into the buffer), else 1.
+enum class LineEnd : std::uint8_t { lf, crlf };
+// The line end of every handle from now on; CR LF until set.
+void set_line_end(LineEnd line_end);
 int write_text(std::uint16_t handle, Text text);
 // To standard output, and to standard error as well when the two are different files.
 int show_message(Text text);
+// Writes out whatever is buffered. 0, or 1 when some of it could not be written.
+int output_flush();
 
 constexpr std::size_t PRINT_BUFFER_SIZE = 256;
 
@@ -81,18 +147,26 @@ int show_formatted(Text format, const Args&... args) {
     return show_message(Text(static_cast<const char*>(work)));
 }
 
-// Writes out whatever standard output holds buffered.
-void platform_flush();
+// The former name of output_flush, kept only until the tests outside this folder
+// call output_flush; nothing in the program uses it.
+inline void platform_flush() { output_flush(); }
 
 // ===== Tones =====
 // Sounds the frequency (Hz) for the duration (hundredths of a second) where a PC
-// speaker device is available; waits either way.
+// speaker device is available and accepts it; where none does, returns at once.
 void tone(std::uint16_t frequency, std::uint16_t hundredths);
 
 // ===== Process =====
-// Start-up: records the arguments, makes standard input readable twice (copying a
-// pipe into a temporary file), checks memory. Returns 0, or an exit code to end with.
+// Start-up: records the arguments, checks memory and makes SIGINT, SIGTERM and SIGHUP
+// end the run with every finished line written out. Reads no input. Returns 0, or an
+// exit code to end with.
 int platform_start(int argc, char** argv);
+// Makes standard input ready to be read twice, once the options say a capture is to
+// be read: refuses a standard input that cannot be read (closed, a directory) and a
+// standard output that is the capture's own file, and copies a pipe into an unnamed
+// temporary file (in $TMPDIR, else /tmp) that then serves as standard input. 0, or 1
+// after a message on standard error.
+int platform_prepare_input();
 // Wipes the program's texts, flushes output and ends the process with code & 0xFF.
 [[noreturn]] void exit_program(int code);
 

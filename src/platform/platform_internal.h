@@ -1,32 +1,43 @@
 // What the platform files share among themselves; nothing outside this folder
-// includes it.
+// includes it. The files call one another in one direction only:
+//   process, tone, reader  ->  writer  ->  files
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+// ===== files.cpp =====
 // The descriptor behind a handle: handles 0, 1 and 2 are bound (to descriptors 0, 1
-// and 2 unless a test or the start-up copy of standard input rebinds them); every
+// and 2 unless a test or the copy of a piped standard input rebinds them); every
 // other handle is the descriptor itself.
 int platform_fd(std::uint16_t handle);
 void platform_bind_handle(std::uint16_t handle, int fd);
 
-// Drops what was read ahead of the reader on standard input.
-void read_ahead_reset();
+// open() that never hands out descriptors 0, 1 or 2: with a standard descriptor
+// closed the kernel would give its number to the new file, and the program would
+// then write its log or its messages into that file. The descriptor, or -1 with
+// errno set.
+int open_above_standard(const char* path, int flags, unsigned mode = 0);
+// The same for a descriptor already open: moved above 2 when it is below.
+int move_above_standard(int fd);
 
 // Writes all n bytes, going on after short writes and interruptions. True when
-// every byte went out.
+// every byte went out; errno then tells why not.
 bool platform_write_all(int fd, const void* data, std::size_t n);
 
-// Writer state: standard output's buffer and the redirection test.
-// Queues bytes for standard output; false when a flush this needed failed.
-bool stdout_put(const void* data, std::size_t n);
-// False when the buffered bytes could not all be written (they are dropped).
-bool stdout_flush();
-// True once any part of standard output could not be written.
-bool stdout_lost();
-// Drops whatever is buffered, and forgets the redirection test.
+// ===== writer.cpp =====
+// True once any buffered output could not be written.
+bool output_lost();
+// Drops whatever is buffered, and forgets the line end and the redirection test.
 void writer_reset_state();
 
+// Catches SIGINT, SIGTERM and SIGHUP: the next check below then writes out every
+// whole line buffered and ends the process by the same signal. A second such signal
+// ends it at once.
+void catch_end_signals();
+// Where the program can stop: acts on a signal caught since the last check.
+void check_end_signal();
+
+// ===== tone.cpp =====
 // Closes the speaker device, so the next tone looks for one again.
 void speaker_reset_state();

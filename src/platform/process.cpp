@@ -1,11 +1,11 @@
-// The process: start-up (the arguments, the stack check, a re-readable standard
-// input), the command tail, the program's own directory, the exit, and the seams
-// through which tests run whole passes in-process.
+// The process: start-up (the arguments, the stack check, the signals that end a
+// run), a standard input made ready to be read twice, the command tail, the
+// program's own directory, the exit, and the seams through which tests run whole
+// passes in-process.
 #define _FILE_OFFSET_BITS 64
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -21,17 +21,25 @@ namespace {
 constexpr std::size_t TAIL_LIMIT = 127;  // characters of the command tail kept
 
 // The program's own stack, and room for the C library and the deeper frames of a
-// run on top of it.
+// run on top of it, and the fleet-map file's line buffer, which lives on the stack
+// of the loader while it reads.
 constexpr rlim_t STACK_SIZE = 6000;
-constexpr rlim_t STACK_MARGIN = 64 * 1024;
+constexpr rlim_t STACK_MARGIN = 64 * 1024 + sizeof(LineFile);
 
 // Written up to its '$', with no line end.
 constexpr char msg_out_of_memory[] = "Out of Memory$";
 
-STORED_TEXT auto msg_no_temp_file = scramble_text("oswlog: cannot make a temporary file to hold standard input: ");
+STORED_TEXT auto msg_no_temp_file = scramble_text("oswlog: cannot make a temporary file in ");
+STORED_TEXT auto msg_no_temp_file_tail = scramble_text(" to hold standard input: ");
 STORED_TEXT auto msg_temp_write_failed = scramble_text("oswlog: cannot copy standard input into a temporary file: ");
-STORED_TEXT auto msg_input_read_failed = scramble_text("oswlog: cannot read standard input: ");
 STORED_TEXT auto msg_output_lost = scramble_text("oswlog: the log could not be written completely to standard output\n");
+STORED_TEXT auto msg_output_is_input =
+    scramble_text("oswlog: standard output is the capture file itself; nothing was read or written\n");
+
+// Where the copy of a pipe goes when TMPDIR names no directory.
+constexpr char DEFAULT_TEMP_DIRECTORY[] = "/tmp";
+// mkstemp's pattern after the directory.
+constexpr char TEMP_PATTERN[] = "/oswlog-XXXXXX";
 
 // The copy of standard input moves through this block.
 constexpr std::size_t COPY_BLOCK_SIZE = 64 * 1024;
@@ -61,6 +69,13 @@ int copy_cut(char* out, std::size_t cap, const char* source) {
     return kept == length ? 0 : ENAMETOOLONG;
 }
 
+// As copy_cut, but a source that does not fit leaves out empty.
+int copy_whole(char* out, std::size_t cap, const char* source) {
+    const int code = copy_cut(out, cap, source);
+    if (code != 0) out[0] = 0;
+    return code;
+}
+
 bool stack_fits() {
     rlimit limit;
     if (getrlimit(RLIMIT_STACK, &limit) != 0) return true;  // nothing known against it
@@ -72,53 +87,65 @@ void show_out_of_memory() {
     dos_write(HANDLE_STDOUT, msg_out_of_memory, static_cast<std::uint16_t>(dollar - msg_out_of_memory));
 }
 
-// Returns 1 after the message, for the exit code.
+// Returns 1 after the message and the reason, for the exit code.
 int fail_with(Text message, int code) {
     write_text(HANDLE_STDERR, message);
-    write_text(HANDLE_STDERR, Text(static_cast<const char*>(std::strerror(code))));
+    write_text(HANDLE_STDERR, Text(error_text(code)));
     write_text(HANDLE_STDERR, '\n');
     return 1;
 }
 
-// An unnamed file in /tmp, gone as soon as it is closed; -1 with errno set.
-int make_temp_file() {
-    int fd;
-    do {
-        fd = open("/tmp", O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
-    } while (fd < 0 && errno == EINTR);
-    if (fd >= 0) return fd;
+// $TMPDIR when it is set and not empty, else /tmp.
+const char* temp_directory() {
+    const char* named = std::getenv("TMPDIR");
+    return named != nullptr && named[0] != 0 ? named : DEFAULT_TEMP_DIRECTORY;
+}
 
-    std::FILE* file = std::tmpfile();  // file systems without O_TMPFILE
-    if (file == nullptr) return -1;
-    fd = fcntl(fileno(file), F_DUPFD_CLOEXEC, 3);
-    const int code = errno;
-    std::fclose(file);
-    errno = code;
-    return fd;
+// An unnamed file in the directory, gone as soon as it is closed, never on a
+// standard descriptor; -1 with errno set.
+int make_temp_file(const char* directory) {
+    const int fd = open_above_standard(directory, O_TMPFILE | O_RDWR | O_EXCL, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) return fd;
+
+    // File systems without unnamed files: a named one, unlinked at once.
+    char name[PATH_BUFFER_SIZE];
+    const std::size_t length = std::strlen(directory);
+    if (length + sizeof TEMP_PATTERN > sizeof name) {
+        errno = ENAMETOOLONG;
+        return -1;
+    }
+    std::memcpy(name, directory, length);
+    std::memcpy(name + length, TEMP_PATTERN, sizeof TEMP_PATTERN);
+    const int named = mkostemp(name, O_CLOEXEC);
+    if (named < 0) return -1;
+    unlink(name);
+    return move_above_standard(named);
 }
 
 // The capture is read twice, and a pipe cannot be rewound: unseekable input is
-// first copied to a temporary file, which then serves as standard input. The
-// console is left alone, so that it still gets the usage text. Returns 0, or 1
-// after a message when the copy could not be made.
-int make_input_rereadable() {
-    const int in = platform_fd(HANDLE_STDIN);
-    struct stat info;
-    if (fstat(in, &info) != 0 || S_ISCHR(info.st_mode)) return 0;
-    if (lseek(in, 0, SEEK_CUR) != -1 || errno != ESPIPE) return 0;
-
-    const int copy = make_temp_file();
-    if (copy < 0) return fail_with(msg_no_temp_file, errno);
+// first copied to a temporary file, which then serves as standard input. Returns 0,
+// or 1 after a message when the copy could not be made; nothing is left behind.
+int copy_pipe(int in) {
+    const char* directory = temp_directory();
+    const int copy = make_temp_file(directory);
+    if (copy < 0) {
+        const int code = errno;
+        write_text(HANDLE_STDERR, msg_no_temp_file);
+        write_text(HANDLE_STDERR, Text(directory));
+        return fail_with(msg_no_temp_file_tail, code);
+    }
     for (;;) {
         const ssize_t got = read(in, copy_block, sizeof copy_block);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR) {
+            check_end_signal();
+            continue;
+        }
         if (got < 0) {
             const int code = errno;
             close(copy);
-            return fail_with(msg_input_read_failed, code);
+            return report_read_error(code);
         }
         if (got == 0) break;
-        errno = 0;
         if (!platform_write_all(copy, copy_block, static_cast<std::size_t>(got))) {
             const int code = errno != 0 ? errno : ENOSPC;
             close(copy);
@@ -145,7 +172,25 @@ int platform_start(int argc, char** argv) {
         show_out_of_memory();
         return 255;
     }
-    return make_input_rereadable();
+    // A test process keeps its own signals: ending it is the test runner's affair.
+    if (!bound_for_test) catch_end_signals();
+    return 0;
+}
+
+// The console is left alone, so that it still gets the usage text; any other
+// character device is read as it is.
+int platform_prepare_input() {
+    const int in = platform_fd(HANDLE_STDIN);
+    struct stat info;
+    if (fstat(in, &info) != 0) return report_read_error(errno);
+    if (S_ISDIR(info.st_mode)) return report_read_error(EISDIR);
+    if (same_file(HANDLE_STDIN, HANDLE_STDOUT) != 0) {
+        write_text(HANDLE_STDERR, msg_output_is_input);
+        return 1;
+    }
+    if (S_ISCHR(info.st_mode)) return 0;
+    if (lseek(in, 0, SEEK_CUR) != -1 || errno != ESPIPE) return 0;
+    return copy_pipe(in);
 }
 
 void read_command_tail(char* out) {
@@ -161,28 +206,28 @@ void read_command_tail(char* out) {
     out[used] = 0;
 }
 
+// A path that does not fit is no path: a cut one would name another directory.
 int program_directory(char* out, std::size_t cap) {
     if (cap == 0) return EINVAL;
-    if (test_directory_given) return copy_cut(out, cap, test_directory);
+    if (test_directory_given) return copy_whole(out, cap, test_directory);
 
     static_assert(PATH_BUFFER_SIZE >= PATH_MAX, "realpath needs PATH_MAX bytes");
+    out[0] = 0;
     char path[PATH_BUFFER_SIZE];
-    if (realpath("/proc/self/exe", path) == nullptr) {
-        out[0] = 0;
-        return errno != 0 ? errno : ENOENT;
-    }
+    errno = 0;
+    if (realpath("/proc/self/exe", path) == nullptr) return errno != 0 ? errno : ENOENT;
     char* slash = std::strrchr(path, '/');
-    if (slash != nullptr) slash[1] = 0;
-    return copy_cut(out, cap, path);
+    if (slash == nullptr) return ENOENT;
+    slash[1] = 0;
+    return copy_whole(out, cap, path);
 }
 
 // A log cut short by a full disk or a closed file must not end as a success: the
 // run's writes go on after a failure, but the exit code tells.
 static int code_after_output(int code) {
-    stdout_flush();
-    if (!stdout_lost() || code != 0) return code & 0xFF;
-    const char* message = Text(msg_output_lost).str();
-    platform_write_all(platform_fd(HANDLE_STDERR), message, std::strlen(message));
+    output_flush();
+    if (!output_lost() || code != 0) return code & 0xFF;
+    write_text(HANDLE_STDERR, msg_output_lost);
     return 1;
 }
 
@@ -210,7 +255,6 @@ void platform_bind_for_test(int fd_in, int fd_out, int fd_err, const char* comma
 }
 
 void platform_reset_state() {
-    read_ahead_reset();
     writer_reset_state();
     speaker_reset_state();
 }

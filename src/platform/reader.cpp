@@ -1,7 +1,8 @@
-// The buffered reader over the capture. Refills stop at the 1024-byte boundaries of
-// the file, so that after a seek into the middle of a block the reader is back on
-// whole blocks after one short read; records and lines are copied out of the
-// buffer, and a seek that stays inside the buffer costs no system call.
+// The buffered reader over the capture: the one buffer between the file and the
+// reading steps. Refills stop at the buffer-sized boundaries of the file, so that
+// after a seek into the middle of a block the reader is back on whole blocks after
+// one short read; records and lines are copied out of the buffer, and a seek that
+// stays inside the buffer costs no system call.
 //
 // Indices into buffer:   0 <= read_ptr <= buffer_end <= READER_BUFFER_SIZE
 //   buffer[read_ptr .. buffer_end)  the next bytes of the file, the first of them at
@@ -10,25 +11,34 @@
 #include <cstring>
 
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 
 namespace {
 
-constexpr std::uint16_t BLOCK_MASK = READER_BUFFER_SIZE - 1;
+constexpr std::size_t BLOCK_MASK = READER_BUFFER_SIZE - 1;
 static_assert((READER_BUFFER_SIZE & BLOCK_MASK) == 0, "the block size must be a power of two");
 
-// Returns the number of bytes now buffered; 0 at the end of the input.
-std::uint16_t refill(InputReader& reader) {
-    reader.buffer_pos += reader.buffer_end;
+STORED_TEXT auto msg_cannot_read = scramble_text("oswlog: cannot read the capture: ");
+
+// Returns the number of bytes now buffered; 0 at the end of the input, and after a
+// failed read, which is kept in error: the input ends there either way.
+std::size_t refill(InputReader& reader) {
+    // Every block of a long capture passes here: a signal to end is acted on soon.
+    check_end_signal();
+    reader.buffer_pos += static_cast<std::int64_t>(reader.buffer_end);
     reader.read_ptr = 0;
-    const auto ask = static_cast<std::uint16_t>(READER_BUFFER_SIZE - (reader.buffer_pos & BLOCK_MASK));
-    std::uint16_t got = dos_read(reader.handle, reader.buffer, ask);
+    reader.buffer_end = 0;
+    if (reader.error != 0) return 0;
+    const std::size_t ask = READER_BUFFER_SIZE - (static_cast<std::size_t>(reader.buffer_pos) & BLOCK_MASK);
+    std::size_t got = 0;
+    reader.error = file_read(reader.handle, reader.buffer, ask, &got);
     if (got > ask) got = 0;  // a read can never deliver more than asked; trust nothing past the buffer
     reader.buffer_end = got;
     return got;
 }
 
-std::uint16_t buffered(const InputReader& reader) {
-    return static_cast<std::uint16_t>(reader.buffer_end - reader.read_ptr);
+std::size_t buffered(const InputReader& reader) {
+    return reader.buffer_end - reader.read_ptr;
 }
 
 // The general case of reader_read: the record runs past the buffered bytes, so
@@ -37,13 +47,13 @@ std::uint16_t buffered(const InputReader& reader) {
 [[gnu::noinline]] int read_across_refills(InputReader& reader, char* out, std::uint16_t n) {
     int total = 0;
     while (n > 0) {
-        const std::uint16_t take = n < buffered(reader) ? n : buffered(reader);
+        const std::size_t take = n < buffered(reader) ? n : buffered(reader);
         if (take > 0) {
             move_bytes(reader.buffer + reader.read_ptr, out, take);
-            reader.read_ptr = static_cast<std::uint16_t>(reader.read_ptr + take);
+            reader.read_ptr += take;
             out += take;
             n = static_cast<std::uint16_t>(n - take);
-            total += take;
+            total += static_cast<int>(take);
         }
         if (n > 0 && refill(reader) == 0) break;
     }
@@ -54,13 +64,16 @@ std::uint16_t buffered(const InputReader& reader) {
 
 void reader_init(InputReader& reader, std::uint16_t handle) {
     reader.handle = handle;
-    reader.buffer_pos = 0;
+    const std::int64_t at = dos_tell(handle);
+    reader.start_pos = at > 0 ? at : 0;
+    reader.buffer_pos = reader.start_pos;
     reader.read_ptr = 0;
     reader.buffer_end = 0;
+    reader.error = 0;
 }
 
 int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
-    reader.record_pos = reader.buffer_pos + reader.read_ptr;
+    reader.record_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
     // Both passes take every record through here, and all but one record in 256
     // lies whole in the buffer: that case is a plain copy. The fixed sizes of the
     // two record forms let the compiler move them without a library call.
@@ -73,7 +86,7 @@ int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
         } else {
             std::memcpy(dest, source, n);
         }
-        reader.read_ptr = static_cast<std::uint16_t>(reader.read_ptr + n);
+        reader.read_ptr += n;
         return n;
     }
     return read_across_refills(reader, static_cast<char*>(dest), n);
@@ -83,25 +96,25 @@ int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
 // fall within the room to end the line, so a line of exactly n - 1 characters is
 // followed by an empty one.
 int reader_read_line(InputReader& reader, char* dest, std::uint16_t n) {
-    reader.record_pos = reader.buffer_pos + reader.read_ptr;
+    reader.record_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
     if (n == 0) return 0;  // no room even for the terminator
     int total = 0;
     std::uint16_t room = static_cast<std::uint16_t>(n - 1);
     bool found = false;
     while (room > 0 && !found) {
-        std::uint16_t take = room < buffered(reader) ? room : buffered(reader);
+        std::size_t take = room < buffered(reader) ? room : buffered(reader);
         if (take > 0) {
             const char* start = reader.buffer + reader.read_ptr;
             const char* lf = find_byte(start, take, '\n');
             if (lf != nullptr) {
                 found = true;
-                take = static_cast<std::uint16_t>(lf - start + 1);
+                take = static_cast<std::size_t>(lf - start + 1);
             }
             move_bytes(start, dest, take);
-            reader.read_ptr = static_cast<std::uint16_t>(reader.read_ptr + take);
+            reader.read_ptr += take;
             if (found) --take;  // the LF is not counted; the terminator overwrites it
             std::uint16_t kept = 0;
-            for (std::uint16_t i = 0; i < take; ++i) {
+            for (std::size_t i = 0; i < take; ++i) {
                 if (dest[i] != '\r') dest[kept++] = dest[i];
             }
             dest += kept;
@@ -114,12 +127,30 @@ int reader_read_line(InputReader& reader, char* dest, std::uint16_t n) {
     return total == 0 && !found ? -1 : total;
 }
 
+// A failed seek is not reported: the reader then reads from wherever the handle
+// stands while buffer_pos holds the requested offset.
 void reader_seek(InputReader& reader, std::int64_t offset) {
-    if (reader.buffer_pos <= offset && offset < reader.buffer_pos + reader.buffer_end) {
-        reader.read_ptr = static_cast<std::uint16_t>(offset - reader.buffer_pos);
+    if (reader.buffer_pos <= offset && offset < reader.buffer_pos + static_cast<std::int64_t>(reader.buffer_end)) {
+        reader.read_ptr = static_cast<std::size_t>(offset - reader.buffer_pos);
         return;
     }
-    reader_init(reader, reader.handle);
     reader.buffer_pos = offset;
+    reader.read_ptr = 0;
+    reader.buffer_end = 0;
     dos_seek(reader.handle, offset);
+}
+
+void reader_rewind(InputReader& reader) {
+    reader_seek(reader, reader.start_pos);
+}
+
+int reader_error(const InputReader& reader) {
+    return reader.error;
+}
+
+int report_read_error(int code) {
+    write_text(HANDLE_STDERR, msg_cannot_read);
+    write_text(HANDLE_STDERR, Text(error_text(code)));
+    write_text(HANDLE_STDERR, '\n');
+    return 1;
 }

@@ -1,6 +1,7 @@
 // Tones. Linux offers the PC speaker as an input device that accepts sound events;
-// where such a device is present and writable the tone sounds through it, and
-// otherwise the program only waits, since the callers rely on the duration alone.
+// where such a device is present and writable the tone sounds through it for its
+// length. Where none is, or it refuses the tone, nothing sounds and nothing waits: a
+// wait for a tone that no one hears only slows the run.
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -48,7 +49,7 @@ void find_speaker() {
     for (int number = 0; number < SPEAKER_SEARCH_LIMIT; ++number) {
         char name[DEVICE_NAME_SIZE];
         std::snprintf(name, sizeof name, "/dev/input/event%d", number);
-        const int fd = open(name, O_WRONLY | O_CLOEXEC | O_NONBLOCK);
+        const int fd = open_above_standard(name, O_WRONLY | O_NONBLOCK | O_NOCTTY);
         if (fd < 0) continue;
         if (offers_tone(fd)) {
             speaker_fd = fd;
@@ -91,16 +92,13 @@ void speaker_reset_state() {
 
 void tone(std::uint16_t frequency, std::uint16_t hundredths) {
     // The line that explains the tone is on the screen before the tone starts.
-    stdout_flush();
+    output_flush();
     if (tone_hook != nullptr) {
         tone_hook(frequency, hundredths);
         return;
     }
     if (!speaker_searched) find_speaker();
-    if (speaker_fd < 0) {
-        wait_hundredths(hundredths);
-        return;
-    }
+    if (speaker_fd < 0) return;
 
     // An interrupt while the speaker sounds would leave it sounding after the
     // program has ended; the signal is held until the tone is off.
@@ -112,11 +110,13 @@ void tone(std::uint16_t frequency, std::uint16_t hundredths) {
     sigaddset(&held, SIGHUP);
     sigaddset(&held, SIGQUIT);
     sigprocmask(SIG_BLOCK, &held, &before);
-    if (!send_tone(frequency != 0 ? frequency : LOWEST_FREQUENCY)) {
-        close(speaker_fd);
+    if (send_tone(frequency != 0 ? frequency : LOWEST_FREQUENCY)) {
+        wait_hundredths(hundredths);
+        send_tone(0);
+    } else {
+        close(speaker_fd);  // a device that refuses one tone is not asked again
         speaker_fd = -1;
     }
-    wait_hundredths(hundredths);
-    if (speaker_fd >= 0) send_tone(0);
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    check_end_signal();
 }

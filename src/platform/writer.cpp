@@ -1,9 +1,16 @@
-// The output writer. Every LF goes out as CR LF, as the log has always been read
-// on machines that want both. Standard output is buffered in one fixed block and
-// written out before anything goes to another handle, before a tone waits and
-// before the process ends, so that on a shared terminal the two streams interleave
-// exactly as unbuffered writes would.
+// The output writer: the one way out. Texts use LF alone, and one routine turns each
+// LF into the output's line end (CR LF, as the log has always been read on machines
+// that want both, unless set otherwise). Output to any handle but standard error
+// waits in one fixed buffer and is written out before anything goes to standard
+// error, before a tone waits and before the process ends, so that on a shared
+// terminal the streams interleave exactly as unbuffered writes would. When the
+// buffer fills, only whole lines go out; the start of a line stays for later.
+//
+// The end on a signal lives here too, because what it must do is write the finished
+// lines that wait in the buffer.
+#include <csignal>
 #include <cstring>
+#include <initializer_list>
 #include <sys/stat.h>
 
 #include "platform/platform.h"
@@ -11,19 +18,29 @@
 
 namespace {
 
-// One whole dos_write always fits after a flush.
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
-static_assert(OUTPUT_BUFFER_SIZE > 0xFFFF, "a 16-bit write must fit in the empty buffer");
 
-char output_buffer[OUTPUT_BUFFER_SIZE];
-std::size_t output_used;  // bytes waiting in output_buffer
-bool output_lost;         // some of standard output could not be written
+// The output waiting to be written. Global because every routine that prints writes
+// into it, and the exit and the end on a signal must find it.
+//   bytes[0 .. used)   written by the program, not yet by the system, for handle
+struct Output {
+    std::uint16_t handle;  // whose bytes wait
+    std::size_t used;
+    bool lost;  // some of the output could not be written
+    char bytes[OUTPUT_BUFFER_SIZE];
+};
+Output output = {HANDLE_STDOUT, 0, false, {}};
+
+// The line end of every handle: a setting of the whole output, like its buffer.
+const char* line_end = "\r\n";
+std::size_t line_end_length = 2;
 
 // -1 until show_message first looks; then 1 when standard output and standard
 // error are different files, else 0.
 int output_redirected = -1;
 
-constexpr char line_end[] = "\r\n";
+// The signal caught and not yet acted on; 0 when none. Set by the handler only.
+volatile std::sig_atomic_t end_signal = 0;
 
 // A descriptor that cannot be examined counts as a file of its own, so a message
 // still goes wherever it can.
@@ -35,123 +52,184 @@ int test_redirection() {
     return out_info.st_dev == err_info.st_dev && out_info.st_ino == err_info.st_ino ? 0 : 1;
 }
 
-// Writes n bytes to the handle in 16-bit pieces; 1 when any write fell short.
-int write_bytes(std::uint16_t handle, const char* data, std::size_t n) {
-    int failed = 0;
-    while (n > 0) {
-        const auto piece = static_cast<std::uint16_t>(n < 0xFFFF ? n : 0xFFFF);
-        if (dos_write(handle, data, piece) != piece) failed = 1;
-        data += piece;
-        n -= piece;
+// Writes the first n buffered bytes and keeps the rest at the front. Bytes that
+// could not go out are not tried again. False when the write failed.
+bool write_out(std::size_t n) {
+    bool ok = true;
+    if (n > 0 && !platform_write_all(platform_fd(output.handle), output.bytes, n)) {
+        ok = false;
+        output.lost = true;
     }
-    return failed;
+    move_bytes(output.bytes + n, output.bytes, output.used - n);
+    output.used -= n;
+    return ok;
 }
 
-// The text split at each LF: each piece goes to handle 1, and to handle 2 as well
-// when both is set, each LF as CR LF after it.
-int write_pieces(const char* text, bool both) {
-    int failed = 0;
-    const char* end = text + std::strlen(text);
+// The buffered bytes up to and with the last LF; all of them when there is no LF.
+std::size_t whole_lines() {
+    for (std::size_t i = output.used; i > 0; --i) {
+        if (output.bytes[i - 1] == '\n') return i;
+    }
+    return output.used;
+}
+
+// Bytes to the handle, in writing order with everything else. False when a write
+// that this needed failed.
+bool emit(std::uint16_t handle, const char* data, std::size_t n) {
+    if (handle == HANDLE_STDERR) {
+        const bool flushed = write_out(output.used);
+        return platform_write_all(platform_fd(HANDLE_STDERR), data, n) && flushed;
+    }
+    bool ok = true;
+    if (handle != output.handle) {
+        ok = write_out(output.used);
+        output.handle = handle;
+    }
+    if (n > OUTPUT_BUFFER_SIZE - output.used) ok = write_out(whole_lines()) && ok;
+    if (n > OUTPUT_BUFFER_SIZE - output.used) ok = write_out(output.used) && ok;
+    if (n > OUTPUT_BUFFER_SIZE) {
+        if (!platform_write_all(platform_fd(handle), data, n)) {
+            output.lost = true;
+            ok = false;
+        }
+        return ok;
+    }
+    std::memcpy(output.bytes + output.used, data, n);
+    output.used += n;
+    return ok;
+}
+
+// Stores the line end at out; the room was checked.
+inline void store_line_end(char* out) {
+    out[0] = line_end[0];
+    if (line_end_length == 2) out[1] = line_end[1];
+}
+
+// The one place where the program's LF becomes the output's line end. 0 when every
+// write was complete, else 1.
+int put_text(std::uint16_t handle, const char* text) {
+    std::size_t length = 0;
+    if (handle == output.handle && handle != HANDLE_STDERR) {
+        char* out = output.bytes + output.used;
+        const std::size_t room = OUTPUT_BUFFER_SIZE - output.used;
+        // Every log line comes through here: its one LF ends it, and a single search
+        // finds both.
+        const char* lf = std::strchr(text, '\n');
+        if (lf != nullptr && lf[1] == 0) {
+            const auto piece = static_cast<std::size_t>(lf - text);
+            if (piece + line_end_length <= room) {
+                std::memcpy(out, text, piece);
+                store_line_end(out + piece);
+                output.used += piece + line_end_length;
+                return 0;
+            }
+        }
+        // Any other text that fits the room even if each character were an LF.
+        length = std::strlen(text);
+        if (length * line_end_length <= room) {
+            const char* end = text + length;
+            while (text < end) {
+                lf = static_cast<const char*>(std::memchr(text, '\n', static_cast<std::size_t>(end - text)));
+                const char* piece_end = lf != nullptr ? lf : end;
+                const auto piece = static_cast<std::size_t>(piece_end - text);
+                std::memcpy(out, text, piece);
+                out += piece;
+                if (lf == nullptr) break;
+                store_line_end(out);
+                out += line_end_length;
+                text = lf + 1;
+            }
+            output.used = static_cast<std::size_t>(out - output.bytes);
+            return 0;
+        }
+    } else {
+        length = std::strlen(text);
+    }
+    bool ok = true;
+    const char* end = text + length;
     while (text < end) {
         const char* lf = find_byte(text, static_cast<std::size_t>(end - text), '\n');
         const char* piece_end = lf != nullptr ? lf : end;
-        const auto length = static_cast<std::size_t>(piece_end - text);
-        if (length > 0) {
-            failed |= write_bytes(HANDLE_STDOUT, text, length);
-            if (both) failed |= write_bytes(HANDLE_STDERR, text, length);
-        }
+        if (piece_end > text) ok = emit(handle, text, static_cast<std::size_t>(piece_end - text)) && ok;
         if (lf == nullptr) break;
-        failed |= write_bytes(HANDLE_STDOUT, line_end, 2);
-        if (both) failed |= write_bytes(HANDLE_STDERR, line_end, 2);
+        ok = emit(handle, line_end, line_end_length) && ok;
         text = lf + 1;
     }
-    return failed;
+    return ok ? 0 : 1;
+}
+
+extern "C" void on_end_signal(int signal_number) {
+    if (end_signal != 0) {
+        // The second one: the finished lines could not be written in time; end now.
+        std::signal(signal_number, SIG_DFL);
+        std::raise(signal_number);
+        return;
+    }
+    end_signal = signal_number;
 }
 
 }  // namespace
 
-bool stdout_put(const void* data, std::size_t n) {
-    bool ok = true;
-    if (n > OUTPUT_BUFFER_SIZE - output_used) ok = stdout_flush();
-    if (n > OUTPUT_BUFFER_SIZE - output_used) return false;  // cannot happen for a 16-bit count
-    std::memcpy(output_buffer + output_used, data, n);
-    output_used += n;
-    return ok;
+void set_line_end(LineEnd setting) {
+    line_end = setting == LineEnd::crlf ? "\r\n" : "\n";
+    line_end_length = setting == LineEnd::crlf ? 2 : 1;
 }
 
-bool stdout_flush() {
-    if (output_used == 0) return true;
-    const bool ok = platform_write_all(platform_fd(HANDLE_STDOUT), output_buffer, output_used);
-    output_used = 0;  // bytes that could not go out are not tried again
-    if (!ok) output_lost = true;
-    return ok;
-}
-
-bool stdout_lost() { return output_lost; }
-
-void writer_reset_state() {
-    output_used = 0;
-    output_lost = false;
-    output_redirected = -1;
-}
-
-void platform_flush() {
-    stdout_flush();
-}
-
-// Every log line comes through here, so standard output has two shortcuts. Both
-// copy straight into the buffer only when no piece could have caused a flush, so
-// the bytes, their order and the result are those of the piecewise writes.
 int write_text(std::uint16_t handle, Text text) {
-    const char* plain = text.str();
-    if (handle == HANDLE_STDOUT) {
-        // A log line: its one LF ends it, and a single search finds both.
-        const char* lf = std::strchr(plain, '\n');
-        if (lf != nullptr && lf[1] == 0) {
-            const auto piece = static_cast<std::size_t>(lf - plain);
-            if (piece + 2 <= OUTPUT_BUFFER_SIZE - output_used) {
-                char* out = output_buffer + output_used;
-                std::memcpy(out, plain, piece);
-                out[piece] = '\r';
-                out[piece + 1] = '\n';
-                output_used += piece + 2;
-                return 0;
-            }
-        }
-    }
-    int failed = 0;
-    const char* end = plain + std::strlen(plain);
-    const auto length = static_cast<std::size_t>(end - plain);
-    // Any other text that fits the free room even if each character were an LF.
-    if (handle == HANDLE_STDOUT && length <= (OUTPUT_BUFFER_SIZE - output_used) / 2) {
-        char* out = output_buffer + output_used;
-        while (plain < end) {
-            const char* lf = static_cast<const char*>(std::memchr(plain, '\n', static_cast<std::size_t>(end - plain)));
-            const char* piece_end = lf != nullptr ? lf : end;
-            const auto piece = static_cast<std::size_t>(piece_end - plain);
-            std::memcpy(out, plain, piece);
-            out += piece;
-            if (lf == nullptr) break;
-            out[0] = '\r';
-            out[1] = '\n';
-            out += 2;
-            plain = lf + 1;
-        }
-        output_used = static_cast<std::size_t>(out - output_buffer);
-        return 0;
-    }
-    while (plain < end) {
-        const char* lf = find_byte(plain, static_cast<std::size_t>(end - plain), '\n');
-        const char* piece_end = lf != nullptr ? lf : end;
-        if (piece_end > plain) failed |= write_bytes(handle, plain, static_cast<std::size_t>(piece_end - plain));
-        if (lf == nullptr) break;
-        failed |= write_bytes(handle, line_end, 2);
-        plain = lf + 1;
-    }
+    const int failed = put_text(handle, text.str());
+    check_end_signal();
     return failed;
 }
 
 int show_message(Text text) {
     if (output_redirected == -1) output_redirected = test_redirection();
-    return write_pieces(text.str(), output_redirected == 1);
+    const char* plain = text.str();
+    int failed = put_text(HANDLE_STDOUT, plain);
+    if (output_redirected == 1) failed |= put_text(HANDLE_STDERR, plain);
+    check_end_signal();
+    return failed;
+}
+
+int output_flush() {
+    return write_out(output.used) ? 0 : 1;
+}
+
+bool output_lost() { return output.lost; }
+
+void writer_reset_state() {
+    output.handle = HANDLE_STDOUT;
+    output.used = 0;
+    output.lost = false;
+    output_redirected = -1;
+    set_line_end(LineEnd::crlf);
+}
+
+// Without SA_RESTART, a wait in read, write or sleep returns, so that the signal is
+// acted on soon. A signal that was ignored when the program started (nohup) stays
+// ignored.
+void catch_end_signals() {
+    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+        struct sigaction before;
+        if (sigaction(signal_number, nullptr, &before) != 0 || before.sa_handler == SIG_IGN) continue;
+        struct sigaction action = {};
+        action.sa_handler = on_end_signal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(signal_number, &action, nullptr);
+    }
+}
+
+// The lines written so far go out whole; a line still being built does not, so the
+// log ends at a line end. Then the process ends by the signal itself, so that its
+// parent sees what ended it.
+void check_end_signal() {
+    const int signal_number = end_signal;
+    if (signal_number == 0) return;
+    write_out(whole_lines());
+    std::signal(signal_number, SIG_DFL);
+    sigset_t unblocked;
+    sigemptyset(&unblocked);
+    sigaddset(&unblocked, signal_number);
+    sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
+    std::raise(signal_number);
 }

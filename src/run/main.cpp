@@ -5,5 +5,8 @@
 int main(int argc, char** argv) {
     const int code = platform_start(argc, argv);
     if (code != 0) exit_program(code);
-    start_program();
+    text_store_prepare();
+    char tail[COMMAND_TAIL_SIZE];
+    read_command_tail(tail);
+    exit_program(run_command(read_options(tail), FleetMapSource{}));
 }

@@ -1,15 +1,6 @@
 // The command-line switches and the usage text.
 #include "platform/platform.h"
 #include "run/run.h"
-#include "run/texts.h"
-
-std::uint16_t opt_quiet;
-std::uint16_t opt_six_byte;
-std::uint16_t opt_text;
-std::uint16_t opt_offsets;
-std::uint16_t opt_raw_repeat;
-std::uint16_t opt_echo;
-std::uint16_t opt_alt_text;
 
 namespace {
 
@@ -35,48 +26,38 @@ STORED_TEXT auto msg_usage_7 = scramble_text("The fleet map is read from fleetma
 
 STORED_TEXT auto fmt_version = scramble_text("oswlog %s\n");
 
-// The tail as read and upper-cased; the help and version switches are sought in it later.
-constexpr std::size_t TAIL_BUFFER_SIZE = 256;
-char command_tail[TAIL_BUFFER_SIZE];
-
-std::uint16_t tail_has(Text spelling) {
-    return text_find(static_cast<const char*>(command_tail), spelling) != nullptr ? 1 : 0;
-}
+bool tail_has(const char* tail, Text spelling) { return text_find(tail, spelling) != nullptr; }
 
 }  // namespace
 
 Text run_title() { return Text(msg_title); }
 
-void read_options() {
-    read_command_tail(command_tail);
-    text_upper(command_tail);
-    opt_quiet = tail_has(spell_quiet);
-    opt_six_byte = tail_has(spell_six_byte);
-    opt_text = tail_has(spell_text);
-    opt_offsets = tail_has(spell_offsets);
-    opt_raw_repeat = tail_has(spell_raw_repeat);
-    opt_echo = tail_has(spell_echo);
-    opt_alt_text = tail_has(spell_alt_text);
-    if (opt_alt_text != 0) opt_text = 1;
+Options read_options(const char* command_tail) {
+    char tail[COMMAND_TAIL_SIZE] = {};
+    text_copy(tail, sizeof tail, Text(command_tail));
+    text_upper(tail);
+    Options options;
+    options.quiet = tail_has(tail, spell_quiet);
+    options.six_byte = tail_has(tail, spell_six_byte);
+    options.text = tail_has(tail, spell_text);
+    options.offsets = tail_has(tail, spell_offsets);
+    options.raw_repeat = tail_has(tail, spell_raw_repeat);
+    options.echo = tail_has(tail, spell_echo);
+    options.alt_text = tail_has(tail, spell_alt_text);
+    options.help = tail_has(tail, spell_help);
+    options.version = tail_has(tail, spell_version);
+    if (options.alt_text) options.text = true;
+    return options;
 }
 
-bool help_requested() { return tail_has(spell_help) != 0; }
+void show_version(std::uint16_t out) { print_to(out, fmt_version, arg_text(OSWLOG_VERSION)); }
 
-bool version_requested() { return tail_has(spell_version) != 0; }
-
-void show_version() { print_to(HANDLE_STDOUT, fmt_version, arg_text(OSWLOG_VERSION)); }
-
-void show_usage() {
-    write_text(HANDLE_STDERR, msg_title);
-    write_text(HANDLE_STDERR, msg_usage_2);
-    write_text(HANDLE_STDERR, msg_usage_3);
-    write_text(HANDLE_STDERR, msg_usage_4);
-    write_text(HANDLE_STDERR, msg_usage_5);
-    write_text(HANDLE_STDERR, msg_usage_6);
-    write_text(HANDLE_STDERR, msg_usage_7);
-}
-
-void options_reset_state() {
-    opt_quiet = opt_six_byte = opt_text = opt_offsets = opt_raw_repeat = opt_echo = opt_alt_text = 0;
-    command_tail[0] = 0;
+void show_usage(std::uint16_t out) {
+    write_text(out, msg_title);
+    write_text(out, msg_usage_2);
+    write_text(out, msg_usage_3);
+    write_text(out, msg_usage_4);
+    write_text(out, msg_usage_5);
+    write_text(out, msg_usage_6);
+    write_text(out, msg_usage_7);
 }

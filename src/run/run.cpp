@@ -1,13 +1,9 @@
-// The run sequence: options, header, pre-scan, fleet map, decode pass, summary.
+// The run of one capture: header, pre-scan, fleet map, decode pass, summary.
 #include "run/run.h"
 
 #include "decode/decode.h"
-#include "fleetmap/fleetmap.h"
 #include "input/input.h"
-#include "run/texts.h"
-
-std::uint16_t in_prescan;
-InputReader capture_reader;
+#include "platform/platform.h"
 
 namespace {
 
@@ -34,82 +30,89 @@ const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, m
 // The definition is shown whole, and it may be as long as a fleet-map line: print_to's
 // buffer would cut it and with it the system ID and the line end after it.
 constexpr std::size_t LOADED_LINE_SIZE = FLEET_LINE_SIZE + 64;
-char loaded_line[LOADED_LINE_SIZE];
 
-void print_kinds() {
-    write_text(HANDLE_STDOUT, msg_kind_heading);
-    if (saw_320_30b != 0) write_text(HANDLE_STDOUT, msg_320_30b_note);
-    if (system_kind_mask == 0) system_kind_mask = SYSKIND_ALL;
-    if (system_kind_mask == SYSKIND_ALL) {
-        write_text(HANDLE_STDOUT, msg_all_kinds);
+// The fleet-map line of the header, after the map is looked up for the system.
+void print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, FleetMapLoad& load,
+                          std::uint16_t& kind_mask) {
+    const std::uint16_t out = request.output;
+    if (system_id == 0) {
+        write_text(out, msg_no_system_id);
+        return;
+    }
+    if (load_fleet_map(request.fleet_map, system_id, out, load) != 0) {
+        print_to(out, fmt_no_fleet_map, arg_u16(system_id));
+        return;
+    }
+    kind_mask &= load.kinds_kept;
+    char loaded_line[LOADED_LINE_SIZE];
+    format_into(loaded_line, sizeof loaded_line, fmt_fleet_map_loaded, arg_text(static_cast<const char*>(load.line)),
+                arg_u16(system_id));
+    write_text(out, static_cast<const char*>(loaded_line));
+}
+
+void print_kinds(std::uint16_t out, bool saw_320_30b, std::uint16_t kind_mask) {
+    write_text(out, msg_kind_heading);
+    if (saw_320_30b) write_text(out, msg_320_30b_note);
+    if (kind_mask == SYSKIND_ALL) {
+        write_text(out, msg_all_kinds);
     } else {
         bool written = false;
         for (int kind = 0; kind < 5; ++kind) {
-            if ((system_kind_mask & (1u << kind)) == 0) continue;
-            if (written) write_text(HANDLE_STDOUT, msg_kind_separator);
-            write_text(HANDLE_STDOUT, kind_names[kind]);
+            if ((kind_mask & (1u << kind)) == 0) continue;
+            if (written) write_text(out, msg_kind_separator);
+            write_text(out, kind_names[kind]);
             written = true;
         }
     }
-    write_text(HANDLE_STDOUT, msg_header_end);
+    write_text(out, msg_header_end);
 }
 
 }  // namespace
 
-int run_program() {
-    init_ident_text();
-    reader_init(capture_reader, HANDLE_STDIN);
-    read_options();
-    if (version_requested()) {
-        show_version();
-        return 0;
-    }
-    if (handle_is_file(HANDLE_STDIN) == 0 || help_requested()) {
-        show_usage();
-        return 0;
-    }
+int run_capture(const RunRequest& request) {
+    const Options& options = request.options;
+    const std::uint16_t out = request.output;
+    // The one global of a run: the reader's buffer is as large as the stack that the
+    // start-up check makes sure of, so it lives outside the stack. Runs follow each
+    // other, and each starts the reader afresh.
+    static InputReader reader;
+    reader_init(reader, request.input);
 
-    write_text(HANDLE_STDOUT, run_title());
-    if (opt_text != 0) write_text(HANDLE_STDOUT, opt_alt_text != 0 ? Text(msg_alt_text_input) : Text(msg_text_input));
-    if (opt_six_byte != 0) write_text(HANDLE_STDOUT, msg_six_byte_input);
+    write_text(out, run_title());
+    if (options.text) write_text(out, options.alt_text ? Text(msg_alt_text_input) : Text(msg_text_input));
+    if (options.six_byte) write_text(out, msg_six_byte_input);
 
-    in_prescan = 1;
-    system_kind_mask = prescan_capture();
-    in_prescan = 0;
+    const PrescanResult learned = prescan_capture(reader, options, out);
+    if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
+    if (learned.system_id_conflict) show_message(msg_system_id_conflict);
 
-    if (system_id_conflict != 0) show_message(msg_system_id_conflict);
-    if (system_id != 0) {
-        if (load_fleet_map() == 0) {
-            format_into(loaded_line, sizeof loaded_line, fmt_fleet_map_loaded,
-                        arg_text(static_cast<const char*>(fleet_line)), arg_u16(system_id));
-            write_text(HANDLE_STDOUT, static_cast<const char*>(loaded_line));
-        } else {
-            print_to(HANDLE_STDOUT, fmt_no_fleet_map, arg_u16(system_id));
-        }
-    } else {
-        write_text(HANDLE_STDOUT, msg_no_system_id);
-    }
-    print_kinds();
+    std::uint16_t kind_mask = learned.kind_mask;
+    FleetMapLoad load;
+    print_fleet_map_line(request, learned.system_id, load, kind_mask);
+    // No kind left means the patterns contradicted each other: any kind may apply.
+    if (kind_mask == 0) kind_mask = SYSKIND_ALL;
+    print_kinds(out, learned.saw_320_30b, kind_mask);
 
-    reader_seek(capture_reader, 0);
-    decode_pass();
-    print_summary();
+    reader_rewind(reader);
+    SummaryFacts facts;
+    const DecodeSetup setup{options, load.map, kind_mask, out, request.errors};
+    decode_pass(reader, setup, facts);
+    if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
+    print_summary(options, learned.system_id, facts, out, request.errors);
     return 0;
 }
 
-void start_program() {
-    text_store_prepare();
-    exit_program(run_program());
-}
-
-void reset_program_state() {
-    text_store_prepare();
-    platform_reset_state();
-    options_reset_state();
-    in_prescan = 0;
-    reader_init(capture_reader, HANDLE_STDIN);
-    capture_reader.record_pos = 0;
-    input_reset_state();
-    fleetmap_reset_state();
-    decode_reset_state();
+int run_command(const Options& options, const FleetMapSource& fleet_map) {
+    if (options.version) {
+        show_version(HANDLE_STDOUT);
+        return 0;
+    }
+    if (handle_is_file(HANDLE_STDIN) == 0 || options.help) {
+        show_usage(HANDLE_STDERR);
+        return 0;
+    }
+    // Read only once the options are known, so the usage and version paths read no input.
+    const int prepared = platform_prepare_input();
+    if (prepared != 0) return prepared;
+    return run_capture(RunRequest{HANDLE_STDIN, HANDLE_STDOUT, HANDLE_STDERR, options, fleet_map});
 }

@@ -1,9 +1,7 @@
 // The end-of-run summary.
 #include "decode/decode.h"
-#include "fleetmap/fleetmap.h"
-#include "input/input.h"
+#include "platform/platform.h"
 #include "run/run.h"
-#include "run/texts.h"
 
 namespace {
 
@@ -29,8 +27,9 @@ constexpr std::size_t SHORT_TEXT_SIZE = 12;
 
 }  // namespace
 
-void print_summary() {
-    if (opt_quiet == 0) write_text(HANDLE_STDOUT, msg_end_of_data);
+void print_summary(const Options& options, std::uint16_t system_id, const SummaryFacts& facts,
+                   std::uint16_t out, std::uint16_t errors) {
+    if (!options.quiet) write_text(out, msg_end_of_data);
 
     char system_text[SHORT_TEXT_SIZE];
     if (system_id != 0) {
@@ -39,42 +38,44 @@ void print_summary() {
         text_copy(system_text, sizeof system_text, default_system_id_text);
     }
     char number_text[SHORT_TEXT_SIZE];
-    if (special_number != -1) {
-        int_to_text(special_number, number_text);
+    if (facts.special_number != -1) {
+        int_to_text(facts.special_number, number_text);
     } else {
         text_copy(number_text, sizeof number_text, default_number_text);
     }
-    print_to(HANDLE_STDOUT, fmt_summary_line, arg_text(static_cast<const char*>(system_text)),
+    print_to(out, fmt_summary_line, arg_text(static_cast<const char*>(system_text)),
              arg_text(static_cast<const char*>(number_text)),
-             arg_text(special_flag_seen != 0 ? Text(text_flag_set) : Text(text_flag_clear)),
-             arg_text(status_ef_seen != 0 ? Text(text_flag_set) : Text(text_flag_clear)));
+             arg_text(facts.special_flag_seen ? Text(text_flag_set) : Text(text_flag_clear)),
+             arg_text(facts.status_ef_seen ? Text(text_flag_set) : Text(text_flag_clear)));
 
+    char ident_text[IDENT_TEXT_SIZE];
+    text_copy(ident_text, sizeof ident_text, Text(static_cast<const char*>(facts.ident_text)));
     strip_trailing_blanks(ident_text);
-    if (ident_text[0] != 0) print_to(HANDLE_STDOUT, fmt_ident_line, arg_text(static_cast<const char*>(ident_text)));
+    if (ident_text[0] != 0) print_to(out, fmt_ident_line, arg_text(static_cast<const char*>(ident_text)));
 
-    print_to(HANDLE_STDOUT, msg_numbers_heading);
+    print_to(out, msg_numbers_heading);
     bool any_number = false;
-    for (int n = 1; n <= 64; ++n) {
-        if (numbers_seen[n] == 0) continue;
-        print_to(HANDLE_STDOUT, fmt_number_item, arg_u16(static_cast<std::uint16_t>(n)));
+    for (int n = 1; n <= SITE_NUMBER_LIMIT; ++n) {
+        if (facts.numbers_seen[n] == 0) continue;
+        print_to(out, fmt_number_item, arg_u16(static_cast<std::uint16_t>(n)));
         any_number = true;
     }
-    write_text(HANDLE_STDOUT, any_number ? Text("\n") : Text(msg_no_numbers));
+    write_text(out, any_number ? Text("\n") : Text(msg_no_numbers));
 
-    if (fleet_mismatch_seen != 0) {
-        write_text(HANDLE_STDERR, '\a');
-        write_text(HANDLE_STDOUT, msg_fleet_mismatch);
+    if (facts.fleet_mismatch_seen) {
+        write_text(errors, '\a');
+        write_text(out, msg_fleet_mismatch);
     }
-    if (repeat_count != 0) {
-        write_text(HANDLE_STDERR, '\a');
-        show_formatted(fmt_repeat_count, arg_i64(repeat_count));
+    if (facts.repeat_count != 0) {
+        write_text(errors, '\a');
+        show_formatted(fmt_repeat_count, arg_i64(facts.repeat_count));
     }
 
     // The counters and the ratio are 64-bit so that long captures count right; for
     // counts that fit 32 bits the line is the same as with 32-bit arithmetic.
-    if (osw_search_count >= 2) {
-        const auto searches = static_cast<std::int64_t>(osw_search_count);
-        const auto lookups = static_cast<std::int64_t>(table_lookup_count);
-        print_to(HANDLE_STDERR, fmt_statistics, arg_i64(searches), arg_i64(lookups), arg_i64(lookups * 100 / searches));
+    if (facts.osw_search_count >= 2) {
+        const auto searches = static_cast<std::int64_t>(facts.osw_search_count);
+        const auto lookups = static_cast<std::int64_t>(facts.table_lookup_count);
+        print_to(errors, fmt_statistics, arg_i64(searches), arg_i64(lookups), arg_i64(lookups * 100 / searches));
     }
 }

@@ -28,19 +28,19 @@ protected:
         BoundFixture::TearDown();
     }
     // The three words as the decode loop holds them, and their raw records queued.
-    static void set_three_words(std::uint16_t first_cmd, std::uint16_t system, std::uint16_t id_320,
+    void set_three_words(std::uint16_t first_cmd, std::uint16_t system, std::uint16_t id_320,
                                 std::uint16_t id_30b) {
-        window.cur = Osw{first_cmd, system, STATUS_GROUP, GAP_NONE, 0};
-        window.next = Osw{0x320, id_320, STATUS_GROUP, GAP_NONE, 0};
-        window.incoming = Osw{0x30B, id_30b, STATUS_INDIVIDUAL, GAP_NONE, 0};
-        pending_queue.count = 3;
-        pending_queue.entries[0] = window.cur;
-        pending_queue.entries[1] = window.next;
-        pending_queue.entries[2] = window.incoming;
+        state.window.cur = Osw{first_cmd, system, STATUS_GROUP, GAP_NONE, 0};
+        state.window.next = Osw{0x320, id_320, STATUS_GROUP, GAP_NONE, 0};
+        state.window.incoming = Osw{0x30B, id_30b, STATUS_INDIVIDUAL, GAP_NONE, 0};
+        state.queue.count = 3;
+        state.queue.entries[0] = state.window.cur;
+        state.queue.entries[1] = state.window.next;
+        state.queue.entries[2] = state.window.incoming;
     }
-    static void set_pair(std::uint16_t cur_id, std::uint16_t next_cmd, std::uint16_t next_id) {
-        window.cur = Osw{0x308, cur_id, STATUS_GROUP, GAP_NONE, 0};
-        window.next = Osw{next_cmd, next_id, STATUS_GROUP, GAP_NONE, 0};
+    void set_pair(std::uint16_t cur_id, std::uint16_t next_cmd, std::uint16_t next_id) {
+        state.window.cur = Osw{0x308, cur_id, STATUS_GROUP, GAP_NONE, 0};
+        state.window.next = Osw{next_cmd, next_id, STATUS_GROUP, GAP_NONE, 0};
     }
     std::string fresh_out() { return fresh(out(), seen_out_); }
     std::string fresh_err() {
@@ -66,7 +66,7 @@ protected:
     std::size_t seen_err_ = 0;
 
 private:
-    static std::string fresh(const std::string& text, std::size_t& seen) {
+    std::string fresh(const std::string& text, std::size_t& seen) {
         const std::string tail = text.substr(seen);
         seen = text.size();
         return tail;
@@ -76,28 +76,28 @@ private:
 // ===== Three-word message =====
 
 TEST_F(AlertTest, ThreeWordMessagePrintsTwoLinesOverThreeQueueEntries) {
-    system_kind_mask = SYSKIND_1;
+    setup.kind_mask = SYSKIND_1;
     set_three_words(0x308, 0x1234, 0x0C00, 0x02D0);
-    handle_three_word();
+    handle_three_word(state);
     decode_test::expect_lines(decode_test::split_lines(fresh_out()),
                               {"308 G 1234  Site info: system 1234, site 4, 800 MHz intl. splinter, control "
                                "channel 720",
                                "320 G 0C00  Site features: voice, site trunking", "30B I 02D0"});
-    EXPECT_EQ(pending_queue.count, 0);
-    EXPECT_EQ(numbers_seen[4], 1);
+    EXPECT_EQ(state.queue.count, 0);
+    EXPECT_EQ(facts.numbers_seen[4], 1);
     for (int n = 0; n <= 64; ++n)
         if (n != 4) {
-            EXPECT_EQ(numbers_seen[n], 0) << n;
+            EXPECT_EQ(facts.numbers_seen[n], 0) << n;
         }
 }
 
 TEST_F(AlertTest, ThreeWordMessageInQuietModeOnlySetsTheNumber) {
-    opt_quiet = 1;
+    options.quiet = 1;
     set_three_words(0x308, 0x1234, 0xFC00, 0x02D0);
-    handle_three_word();
-    EXPECT_EQ(numbers_seen[64], 1);
+    handle_three_word(state);
+    EXPECT_EQ(facts.numbers_seen[64], 1);
     EXPECT_EQ(fresh_out(), "");
-    EXPECT_EQ(pending_queue.count, 3);
+    EXPECT_EQ(state.queue.count, 3);
 }
 
 TEST_F(AlertTest, ThreeWordFirstLineByBandAndFirstWord) {
@@ -118,9 +118,9 @@ TEST_F(AlertTest, ThreeWordFirstLineByBandAndFirstWord) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_three_words(c.first_cmd, 0x1234, c.id_320, 0xFED0);
-        handle_three_word();
+        handle_three_word(state);
         const std::vector<std::string> lines = decode_test::split_lines(fresh_out());
         ASSERT_EQ(lines.size(), 3u);
         EXPECT_EQ(lines[0].substr(12), std::string("Site info: ") + c.expected);
@@ -129,7 +129,7 @@ TEST_F(AlertTest, ThreeWordFirstLineByBandAndFirstWord) {
 
 TEST_F(AlertTest, ThreeWordWidestFirstLineFits) {
     set_three_words(0x3FE, 0xFFFF, 0xFC00, 0xFFFF);
-    handle_three_word();
+    handle_three_word(state);
     const std::vector<std::string> lines = decode_test::split_lines(fresh_out());
     ASSERT_EQ(lines.size(), 3u);
     const std::string text = lines[0].substr(12);
@@ -153,9 +153,9 @@ TEST_F(AlertTest, FeatureListIsCleanForEveryBitCombination) {
         if (bits & 0x20) expected += ", voice on control channel";
         if ((bits & 0x10) == 0) expected += ", site trunking";
 
-        reset_program_state();
+        reset_decoder();
         set_three_words(0x308, 0x1234, static_cast<std::uint16_t>(0x0C80 | bits), 0x02D0);
-        handle_three_word();
+        handle_three_word(state);
         const std::string list = feature_list();
         EXPECT_EQ(list, expected);
         EXPECT_LE(list.size(), 99u);
@@ -165,12 +165,12 @@ TEST_F(AlertTest, FeatureListIsCleanForEveryBitCombination) {
 TEST_F(AlertTest, FeatureListTrims) {
     // Bit 4 set: the list ends on an item's comma, which goes.
     set_three_words(0x308, 0x1234, 0x0C11, 0x02D0);
-    handle_three_word();
+    handle_three_word(state);
     EXPECT_EQ(feature_list(), "Site features: voice, active");
     // Bit 4 clear: the last item loses its five filler characters.
-    reset_program_state();
+    reset_decoder();
     set_three_words(0x308, 0x1234, 0x0C01, 0x02D0);
-    handle_three_word();
+    handle_three_word(state);
     EXPECT_EQ(feature_list(), "Site features: voice, active, site trunking");
 }
 
@@ -196,67 +196,67 @@ TEST_F(AlertTest, RepeatAlertWithinTwentyRecords) {
     std::uint32_t alerts = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(s.name);
-        record_count = s.position;
+        state.record_count = s.position;
         set_pair(s.cur_id, 0x105, s.next_id);
-        check_repeat();
+        check_repeat(state);
         if (s.alerts) ++alerts;
         EXPECT_EQ(fresh_out(), s.alerts ? alert : "");
         EXPECT_EQ(fresh_err(), s.alerts ? "\a" : "");
-        EXPECT_EQ(repeat_count, alerts);
+        EXPECT_EQ(facts.repeat_count, alerts);
     }
 }
 
 TEST_F(AlertTest, RepeatAlertNotesARecordWithoutAWordBetween) {
-    record_count = 10;
+    state.record_count = 10;
     set_pair(0x2A50, 0x105, 0x1001);
-    check_repeat();
-    last_nonword_position = 12;
-    record_count = 15;
+    check_repeat(state);
+    state.last_nonword_position = 12;
+    state.record_count = 15;
     set_pair(0x2A60, 0x105, 0x1002);
-    check_repeat();
+    check_repeat(state);
     EXPECT_EQ(fresh_out(), "-- Alert: channel reassigned quickly (a record without a word came between)\n");
     // The stored position (15) now lies after the non-word record: no note.
-    record_count = 16;
+    state.record_count = 16;
     set_pair(0x2A70, 0x105, 0x1003);
-    check_repeat();
+    check_repeat(state);
     EXPECT_EQ(fresh_out(), "-- Alert: channel reassigned quickly\n");
 }
 
 TEST_F(AlertTest, RepeatKeysShareByTheLowByteOfTheChannel) {
-    record_count = 10;
+    state.record_count = 10;
     set_pair(0x2A50, 0x005, 0x1001);
-    check_repeat();
-    record_count = 11;
+    check_repeat(state);
+    state.record_count = 11;
     set_pair(0x2A60, 0x105, 0x1002);
-    check_repeat();
-    EXPECT_EQ(repeat_count, 1u);
+    check_repeat(state);
+    EXPECT_EQ(facts.repeat_count, 1u);
     // Another channel has its own entry.
-    record_count = 12;
+    state.record_count = 12;
     set_pair(0x2A70, 0x106, 0x1003);
-    check_repeat();
-    EXPECT_EQ(repeat_count, 1u);
+    check_repeat(state);
+    EXPECT_EQ(facts.repeat_count, 1u);
 }
 
 TEST_F(AlertTest, RepeatAlertIsWrittenInQuietModeAndTheCountDoesNotWrap) {
-    opt_quiet = 1;
-    repeat_count = 65535;
-    record_count = 10;
+    options.quiet = 1;
+    facts.repeat_count = 65535;
+    state.record_count = 10;
     set_pair(0x2A50, 0x105, 0x1001);
-    check_repeat();
-    record_count = 11;
+    check_repeat(state);
+    state.record_count = 11;
     set_pair(0x2A60, 0x105, 0x1002);
-    check_repeat();
+    check_repeat(state);
     EXPECT_EQ(fresh_out(), "-- Alert: channel reassigned quickly\n");
     EXPECT_EQ(fresh_err(), "\a");
-    EXPECT_EQ(repeat_count, 65536u);
+    EXPECT_EQ(facts.repeat_count, 65536u);
 }
 
 // ===== Channel alert =====
 
 TEST_F(AlertTest, ChannelAlertForAChannelMissingFromTheList) {
     const std::string alert = "-- Alert: channel not in the known-channel list\n";
-    known_channels[0] = 5;
-    known_channels[1] = 17;
+    fleet_map.known_channels[0] = 5;
+    fleet_map.known_channels[1] = 17;
     const struct {
         const char* name;
         std::uint16_t cmd;
@@ -270,10 +270,10 @@ TEST_F(AlertTest, ChannelAlertForAChannelMissingFromTheList) {
     for (int quiet : {0, 1}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (quiet ? " (quiet)" : ""));
-            opt_quiet = static_cast<std::uint16_t>(quiet);
+            options.quiet = static_cast<std::uint16_t>(quiet);
             tones.clear();
-            window.cur = Osw{c.cmd, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
-            check_alert();
+            state.window.cur = Osw{c.cmd, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
+            check_alert(state);
             EXPECT_EQ(fresh_out(), c.alerts ? alert : "");
             ASSERT_EQ(tones.size(), c.alerts ? 1u : 0u);
             if (c.alerts) {
@@ -284,19 +284,19 @@ TEST_F(AlertTest, ChannelAlertForAChannelMissingFromTheList) {
 }
 
 TEST_F(AlertTest, ChannelAlertIsOffWithAnEmptyList) {
-    window.cur = Osw{18, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
-    check_alert();
+    state.window.cur = Osw{18, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
+    check_alert(state);
     EXPECT_EQ(fresh_out(), "");
     EXPECT_TRUE(tones.empty());
 }
 
 TEST_F(AlertTest, ChannelAlertReadsAFullListToItsFiftiethEntry) {
-    for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT; ++i) known_channels[i] = static_cast<std::uint16_t>(100 + i);
-    window.cur = Osw{149, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
-    check_alert();
+    for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT; ++i) fleet_map.known_channels[i] = static_cast<std::uint16_t>(100 + i);
+    state.window.cur = Osw{149, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
+    check_alert(state);
     EXPECT_EQ(fresh_out(), "");
-    window.cur = Osw{150, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
-    check_alert();
+    state.window.cur = Osw{150, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
+    check_alert(state);
     EXPECT_EQ(fresh_out(), "-- Alert: channel not in the known-channel list\n");
 }
 

@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "decode/decode_internal.h"
 #include "platform/platform.h"
-#include "run/run.h"
 #include "support/harness.h"
 
 namespace decode_test {
@@ -90,7 +90,7 @@ inline std::string record6(unsigned cmd, unsigned id, unsigned status) {
 
 inline std::string idle4() { return word4(CMD_IDLE, 0x02F8, false); }
 
-// Binds the handles to temporary files and resets the program, so decoder
+// Binds the handles to temporary files and holds a fresh decoder state, so decoder
 // routines can be called one by one and exit_program throws ProgramExit.
 class BoundFixture : public ::testing::Test {
 protected:
@@ -99,8 +99,22 @@ protected:
         out_fd_ = temp_fd();
         err_fd_ = temp_fd();
         platform_bind_for_test(in_fd_, out_fd_, err_fd_, "", "/nonexistent-oswlog-dir/");
-        reset_program_state();
-        system_kind_mask = SYSKIND_ALL;
+        reset_decoder();
+    }
+
+    // A fresh start, as for a new run: the platform's buffers, the options, the map,
+    // the kinds, the summary's facts and the decoder's state.
+    void reset_decoder() {
+        platform_reset_state();
+        text_store_prepare();
+        options = Options{};
+        fleet_map = FleetMap{};
+        setup.kind_mask = SYSKIND_ALL;
+        start_summary_facts(facts);
+        // The state holds references to the setup and the facts, so it is made anew
+        // in place rather than assigned.
+        state.~DecodeState();
+        new (&state) DecodeState(setup, facts);
     }
     void TearDown() override {
         platform_flush();
@@ -134,6 +148,14 @@ protected:
     int in_fd_ = -1;
     int out_fd_ = -1;
     int err_fd_ = -1;
+
+    // What a decode pass would hold: tests set the options, the map and the kinds,
+    // then the words in state.window and state.queue.
+    Options options;
+    FleetMap fleet_map;
+    DecodeSetup setup{options, fleet_map, SYSKIND_ALL, HANDLE_STDOUT, HANDLE_STDERR};
+    SummaryFacts facts;
+    DecodeState state{setup, facts};
 };
 
 }  // namespace decode_test

@@ -11,9 +11,9 @@ using decode_test::BoundFixture;
 
 class OutputTest : public BoundFixture {
 protected:
-    static void push(const Osw& word) {
-        ASSERT_LT(pending_queue.count, static_cast<std::int16_t>(QUEUE_LIMIT));
-        pending_queue.entries[pending_queue.count++] = word;
+    void push(const Osw& word) {
+        ASSERT_LT(state.queue.count, static_cast<std::int16_t>(QUEUE_LIMIT));
+        state.queue.entries[state.queue.count++] = word;
     }
     static Osw word(std::uint16_t cmd, std::uint16_t id, std::uint16_t status) { return Osw{cmd, id, status, GAP_NONE, 0}; }
     static Osw marker(std::uint16_t status, std::uint16_t gap_kind, std::uint16_t saved_cmd = 0, std::uint16_t id = 0) {
@@ -25,9 +25,9 @@ TEST_F(OutputTest, TimeStampLine) {
     // Flag word 0xA284 holds 20:20 (saved_cmd 0x28A, minute's low bit in status 0);
     // ID 0x2B6F is 15 November 2001.
     push(marker(STATUS_INDIVIDUAL, GAP_TIME_STAMP, 0x28A, 0x2B6F));
-    flush_markers();
+    flush_markers(state);
     EXPECT_EQ(out(), "-- Time stamp: 15 Nov 2001 20:20\n");
-    EXPECT_EQ(pending_queue.count, 0);
+    EXPECT_EQ(state.queue.count, 0);
 }
 
 TEST_F(OutputTest, TimeStampMonthsOutsideTheCalendarShowQuestionMarks) {
@@ -41,7 +41,7 @@ TEST_F(OutputTest, TimeStampMonthsOutsideTheCalendarShowQuestionMarks) {
         push(marker(STATUS_GROUP, GAP_TIME_STAMP, 0, static_cast<std::uint16_t>((c.month << 5) | 1)));
         expected += std::string("-- Time stamp: 1 ") + c.name + " 1980 00:01\n";
     }
-    flush_markers();
+    flush_markers(state);
     EXPECT_EQ(out(), expected);
 }
 
@@ -54,16 +54,16 @@ TEST_F(OutputTest, FlushMarkersPrintsIdleAndMarkersUpToTheFirstWord) {
     push(marker(2, GAP_NONE));  // any other no-word code reads as B
     push(word(0x3B0, 0x0001, STATUS_INDIVIDUAL));
     push(word(CMD_IDLE, 0x02F8, STATUS_INDIVIDUAL));
-    flush_markers();
+    flush_markers(state);
     EXPECT_EQ(out(),
               "2F8 G 02F8  Idle\n"
               "-- Record without a word (B)\n"
               "-- Record without a word (F)\n"
               "-- Gap in the capture\n"
               "-- Record without a word (B)\n");
-    ASSERT_EQ(pending_queue.count, 2);
-    EXPECT_EQ(pending_queue.entries[0].cmd, 0x3B0);
-    EXPECT_EQ(pending_queue.entries[1].cmd, CMD_IDLE);
+    ASSERT_EQ(state.queue.count, 2);
+    EXPECT_EQ(state.queue.entries[0].cmd, 0x3B0);
+    EXPECT_EQ(state.queue.entries[1].cmd, CMD_IDLE);
 }
 
 TEST_F(OutputTest, TwoWordMessageWithAnIdleWordBetweenItsLines) {
@@ -72,14 +72,14 @@ TEST_F(OutputTest, TwoWordMessageWithAnIdleWordBetweenItsLines) {
     push(word(CMD_IDLE, 0x02F8, STATUS_INDIVIDUAL));
     push(word(0x31D, 0x0007, STATUS_INDIVIDUAL));
     push(word(0x3B0, 0x0001, STATUS_INDIVIDUAL));
-    output_message(nullptr, 2, Text("Two words"));
+    output_message(state, nullptr, 2, Text("Two words"));
     EXPECT_EQ(out(),
               "2F8 I 02F8  Idle\n"
               "308 G 2A5C  Two words\n"
               "2F8 I 02F8  Idle\n"
               "31D I 0007\n");
-    ASSERT_EQ(pending_queue.count, 1);
-    EXPECT_EQ(pending_queue.entries[0].cmd, 0x3B0);
+    ASSERT_EQ(state.queue.count, 1);
+    EXPECT_EQ(state.queue.entries[0].cmd, 0x3B0);
 }
 
 TEST_F(OutputTest, MismatchNoteComesJustBeforeTheLineAndOnlyOnce) {
@@ -88,34 +88,34 @@ TEST_F(OutputTest, MismatchNoteComesJustBeforeTheLineAndOnlyOnce) {
     RuleRow row{};
     row.cmd_test = 0x3B0;
     row.id_test = KIND_K;  // expects an ID outside every block
-    window.cur = word(0x3B0, 0x6A5C, STATUS_GROUP);
+    state.window.cur = word(0x3B0, 0x6A5C, STATUS_GROUP);
     push(word(0x3B0, 0x6A5C, STATUS_GROUP));
     push(word(0x3B0, 0x6A5D, STATUS_GROUP));
-    output_message(&row, 1, Text("first"));
+    output_message(state, &row, 1, Text("first"));
     row.id_test = KIND_I;
-    output_message(&row, 1, Text("second"));
+    output_message(state, &row, 1, Text("second"));
     EXPECT_EQ(out(),
               "-- Note: the next line's ID disagrees with the fleet map (block 3)\n"
               "3B0 G 6A5C  first\n"
               "3B0 G 6A5D  second\n");
-    EXPECT_EQ(fleet_mismatch_seen, 1);
+    EXPECT_EQ(facts.fleet_mismatch_seen, 1);
 }
 
 TEST_F(OutputTest, RawRepeatOfAOneWordMessage) {
-    opt_raw_repeat = 1;
+    options.raw_repeat = 1;
     push(word(0x3B0, 0x00A5, STATUS_GROUP));
-    output_message(nullptr, 1, Text("One word"));
+    output_message(state, nullptr, 1, Text("One word"));
     std::string expected = "3B0 G 00A5  One word\n";
     for (int i = 0; i < 10; ++i) expected += "3B0 G 00A5\n";
     EXPECT_EQ(out(), expected);
 }
 
 TEST_F(OutputTest, RawRepeatOfATwoWordMessageLeavesOutTheIdleLine) {
-    opt_raw_repeat = 1;
+    options.raw_repeat = 1;
     push(word(0x308, 0x2A5C, STATUS_GROUP));
     push(word(CMD_IDLE, 0x02F8, STATUS_INDIVIDUAL));
     push(word(0x31D, 0x0007, STATUS_INDIVIDUAL));
-    output_message(nullptr, 2, Text("Two words"));
+    output_message(state, nullptr, 2, Text("Two words"));
     std::string expected = "308 G 2A5C  Two words\n2F8 I 02F8  Idle\n31D I 0007\n";
     for (int i = 0; i < 10; ++i) expected += "308 G 2A5C\n31D I 0007\n";
     EXPECT_EQ(out(), expected);
@@ -124,7 +124,7 @@ TEST_F(OutputTest, RawRepeatOfATwoWordMessageLeavesOutTheIdleLine) {
 TEST_F(OutputTest, LongMessageTextIsCutAtTheLineBuffer) {
     const std::string text(400, 'z');
     push(word(0x3B0, 0x0001, STATUS_INDIVIDUAL));
-    output_message(nullptr, 1, Text(text.c_str()));
+    output_message(state, nullptr, 1, Text(text.c_str()));
     const std::string shown = out();
     EXPECT_EQ(shown.compare(0, 12, "3B0 I 0001  "), 0);
     EXPECT_LT(shown.size(), PRINT_BUFFER_SIZE);
@@ -134,25 +134,25 @@ TEST_F(OutputTest, LongMessageTextIsCutAtTheLineBuffer) {
 }
 
 TEST_F(OutputTest, QuietModePrintsNothingAndKeepsTheQueue) {
-    opt_quiet = 1;
+    options.quiet = 1;
     push(word(0x3B0, 0x0001, STATUS_INDIVIDUAL));
-    output_message(nullptr, 1, Text("hidden"));
+    output_message(state, nullptr, 1, Text("hidden"));
     EXPECT_EQ(out(), "");
-    EXPECT_EQ(pending_queue.count, 1);
+    EXPECT_EQ(state.queue.count, 1);
 }
 
 TEST_F(OutputTest, RemovingFromAnEmptyQueueIsFatal) {
     try {
-        pop_word();
+        pop_word(state.queue);
         ADD_FAILURE() << "pop_word returned";
     } catch (const ProgramExit& exit) {
         EXPECT_EQ(exit.code, 1);
     }
-    EXPECT_EQ(pending_queue.count, 0);
+    EXPECT_EQ(state.queue.count, 0);
     // A message with no queued word prints no line made of stale entries.
-    pending_queue.entries[0] = word(0x3B0, 0x0001, STATUS_INDIVIDUAL);
+    state.queue.entries[0] = word(0x3B0, 0x0001, STATUS_INDIVIDUAL);
     try {
-        output_message(nullptr, 1, Text("stale"));
+        output_message(state, nullptr, 1, Text("stale"));
         ADD_FAILURE() << "output_message returned";
     } catch (const ProgramExit& exit) {
         EXPECT_EQ(exit.code, 1);
@@ -166,10 +166,10 @@ TEST_F(OutputTest, FullQueueTakesNoEleventhEntry) {
     for (std::size_t i = 0; i < QUEUE_LIMIT; ++i) push(word(0x3B0, static_cast<std::uint16_t>(i), STATUS_INDIVIDUAL));
     const Osw extra = word(0x3B0, 0x00FF, STATUS_INDIVIDUAL);
 #ifdef NDEBUG
-    EXPECT_THROW(queue_word(extra), ProgramExit);
-    EXPECT_EQ(pending_queue.count, static_cast<std::int16_t>(QUEUE_LIMIT));
+    EXPECT_THROW(queue_word(state, extra), ProgramExit);
+    EXPECT_EQ(state.queue.count, static_cast<std::int16_t>(QUEUE_LIMIT));
 #else
-    EXPECT_DEATH(queue_word(extra), "QUEUE_LIMIT");
+    EXPECT_DEATH(queue_word(state, extra), "QUEUE_LIMIT");
 #endif
 }
 

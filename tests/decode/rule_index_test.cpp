@@ -103,25 +103,13 @@ Result scan_from_the_top(const Osw& cur, const Osw& next, std::uint16_t mask, co
         if ((((row->flags >> 3) & 0x1F) & mask) == 0) continue;
         if (row->nibble_test != 0) {
             const std::uint16_t id = (row->nibble_test & 0x0100) != 0 ? next.id : cur.id;
-            const std::uint16_t part = (row->nibble_test & 0x0200) != 0 ? subfleet_number(id) : (id & 0xF);
+            const std::uint16_t part = (row->nibble_test & 0x0200) != 0 ? subfleet_number(map, id) : (id & 0xF);
             if (part != (row->nibble_test & 0xF)) continue;
         }
         if (!status_passes(*row, cur, next)) continue;
         return {row, 1, examined};
     }
     return {nullptr, 1, examined};
-}
-
-// ===== The program's search =====
-
-Result program_search(const Osw& cur, const Osw& next, std::uint16_t mask) {
-    window.cur = cur;
-    window.next = next;
-    system_kind_mask = mask;
-    const std::uint64_t searches = osw_search_count;
-    const std::uint64_t lookups = table_lookup_count;
-    const RuleRow* row = find_rule();
-    return {row, osw_search_count - searches, table_lookup_count - lookups};
 }
 
 // ===== Values worth trying =====
@@ -199,10 +187,15 @@ protected:
         ids_ = interesting_ids();
         cmds_ = interesting_commands();
     }
-    void TearDown() override {
-        fleet_map = FleetMap{};
-        system_kind_mask = SYSKIND_ALL;
-        BoundFixture::TearDown();
+
+    Result program_search(const Osw& cur, const Osw& next, std::uint16_t mask) {
+        state.window.cur = cur;
+        state.window.next = next;
+        setup.kind_mask = mask;
+        const std::uint64_t searches = facts.osw_search_count;
+        const std::uint64_t lookups = facts.table_lookup_count;
+        const RuleRow* row = find_rule(state);
+        return {row, facts.osw_search_count - searches, facts.table_lookup_count - lookups};
     }
 
     std::uint16_t some_id() {

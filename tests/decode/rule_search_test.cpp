@@ -8,9 +8,10 @@ namespace {
 
 using decode_test::BoundFixture;
 
-TEST(FieldMatches, KindCodesLiteralsAndRanges) {
-    system_kind_mask = SYSKIND_ALL;
-    fleet_map.count = 0;
+// The field test reads the kinds and the map of a decode pass.
+class FieldMatches : public BoundFixture {};
+
+TEST_F(FieldMatches, KindCodesLiteralsAndRanges) {
     const struct {
         const char* name;
         std::uint16_t value, test, high;
@@ -55,16 +56,16 @@ TEST(FieldMatches, KindCodesLiteralsAndRanges) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(field_matches(c.value, c.test, c.high), c.expected);
+        EXPECT_EQ(field_matches(setup, c.value, c.test, c.high), c.expected);
     }
 }
 
-TEST(FieldMatches, KindLRejectsAnIdInsideABlock) {
+TEST_F(FieldMatches, KindLRejectsAnIdInsideABlock) {
     fleet_map.count = 1;
     fleet_map.blocks[0] = FleetBlock{0x2000, 0x3FFF, 'B', 0, 0xFFE0, 0xFF1F, 0x00E0, 5};
-    EXPECT_FALSE(field_matches(0x2A5C, KIND_L, 0));
-    EXPECT_TRUE(field_matches(0x4A5C, KIND_L, 0));
-    EXPECT_TRUE(field_matches(0x2A5C, KIND_I, 0));
+    EXPECT_FALSE(field_matches(setup, 0x2A5C, KIND_L, 0));
+    EXPECT_TRUE(field_matches(setup, 0x4A5C, KIND_L, 0));
+    EXPECT_TRUE(field_matches(setup, 0x2A5C, KIND_I, 0));
     fleet_map.count = 0;
 }
 
@@ -86,18 +87,16 @@ TEST(IsChannel, RangesFollowTheKindMask) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mask " << c.mask << ", value " << c.value);
-        system_kind_mask = c.mask;
-        EXPECT_EQ(is_channel(c.value), c.expected);
+        EXPECT_EQ(is_channel(c.value, c.mask), c.expected);
     }
-    system_kind_mask = SYSKIND_ALL;
 }
 
 class FindRuleTest : public BoundFixture {
 protected:
-    static void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t status, std::uint16_t next_cmd,
+    void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t status, std::uint16_t next_cmd,
                           std::uint16_t next_id, std::uint16_t next_status) {
-        window.cur = Osw{cmd, id, status, GAP_NONE, 0};
-        window.next = Osw{next_cmd, next_id, next_status, GAP_NONE, 0};
+        state.window.cur = Osw{cmd, id, status, GAP_NONE, 0};
+        state.window.next = Osw{next_cmd, next_id, next_status, GAP_NONE, 0};
     }
     // The row index found, -1 for none, and what the search cost.
     struct Found {
@@ -105,12 +104,12 @@ protected:
         long pair_row;
         std::uint64_t lookups;
     };
-    static Found search() {
-        const std::uint64_t searches = osw_search_count;
-        const std::uint64_t lookups = table_lookup_count;
-        const RuleRow* row = find_rule();
-        EXPECT_EQ(osw_search_count, searches + 1);
-        Found f{-1, -1, table_lookup_count - lookups};
+    Found search() {
+        const std::uint64_t searches = facts.osw_search_count;
+        const std::uint64_t lookups = facts.table_lookup_count;
+        const RuleRow* row = find_rule(state);
+        EXPECT_EQ(facts.osw_search_count, searches + 1);
+        Found f{-1, -1, facts.table_lookup_count - lookups};
         if (row != nullptr && row >= main_rules && row < main_rules + MAIN_RULE_COUNT) f.main_row = row - main_rules;
         if (row != nullptr && row >= pair_rules && row < pair_rules + PAIR_RULE_COUNT) f.pair_row = row - pair_rules;
         return f;
@@ -138,6 +137,16 @@ TEST_F(FindRuleTest, CountersFollowTheLinearScan) {
     f = search();
     EXPECT_EQ(f.main_row, 82);
     EXPECT_EQ(f.lookups, 83u);
+}
+
+// Long captures pass 2^32 rows examined; the counters must carry on past it.
+TEST_F(FindRuleTest, CountersCarryPast32Bits) {
+    facts.osw_search_count = 0xFFFFFFFF;
+    facts.table_lookup_count = 0xFFFFFFFF - 10;
+    set_words(0x3FF, 0x1234, STATUS_GROUP, 0x3B0, 0, 0);
+    find_rule(state);
+    EXPECT_EQ(facts.osw_search_count, 0x100000000u);
+    EXPECT_EQ(facts.table_lookup_count, 0xFFFFFFFFu - 10 + MAIN_RULE_COUNT);
 }
 
 TEST_F(FindRuleTest, TableChoiceNeedsTheExactPair) {
@@ -193,7 +202,7 @@ TEST_F(FindRuleTest, StatusConditions) {
 
 TEST_F(FindRuleTest, StatusCodesOneAndTwoOnTwoWordRows) {
     // Rows 9 and 10 differ only in codes 3 and 1: cur individual, next group is row 10.
-    system_kind_mask = SYSKIND_4;
+    setup.kind_mask = SYSKIND_4;
     set_words(0x010, 0x2A5C, STATUS_GROUP, 0x200, 0x2A60, STATUS_GROUP);
     EXPECT_EQ(search().main_row, 9);
     set_words(0x010, 0x2A5C, STATUS_INDIVIDUAL, 0x200, 0x2A60, STATUS_GROUP);
@@ -204,7 +213,7 @@ TEST_F(FindRuleTest, StatusCodesOneAndTwoOnTwoWordRows) {
 }
 
 TEST_F(FindRuleTest, NibbleTests) {
-    system_kind_mask = SYSKIND_0;
+    setup.kind_mask = SYSKIND_0;
     // next.id & 0xF (main rows 16, 17, then 18 for any other nibble).
     set_words(0x308, 0x0000, STATUS_GROUP, 0x100, 0x2A50, STATUS_GROUP);
     EXPECT_EQ(search().main_row, 16);
@@ -222,7 +231,7 @@ TEST_F(FindRuleTest, NibbleTests) {
 }
 
 TEST_F(FindRuleTest, SubfleetNibbleTestUsesTheFleetMap) {
-    system_kind_mask = SYSKIND_0;
+    setup.kind_mask = SYSKIND_0;
     fleet_map.count = 1;
     fleet_map.blocks[0] = FleetBlock{0x2000, 0x3FFF, 'B', 0, 0xFFE0, 0xFF1F, 0x00E0, 5};
     // Subfleet 1, 2 of cur.id for 0x30C (main rows 58, 59); others fall to row 63.
@@ -237,10 +246,10 @@ TEST_F(FindRuleTest, SubfleetNibbleTestUsesTheFleetMap) {
 TEST_F(FindRuleTest, KindMaskRestrictsRows) {
     // Row 8 ('h' channel, 'k' group ID) applies to kind 4 only.
     set_words(0x200, 0x2A5C, STATUS_GROUP, CMD_GAP, 0, 0);
-    system_kind_mask = SYSKIND_4;
+    setup.kind_mask = SYSKIND_4;
     EXPECT_EQ(search().main_row, 8);
     // Under kind 1 the same word is a late-entry channel update (row 7).
-    system_kind_mask = SYSKIND_1;
+    setup.kind_mask = SYSKIND_1;
     EXPECT_EQ(search().main_row, 7);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <iterator>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -13,7 +14,6 @@
 #include "fleetmap/fleetmap.h"
 #include "input/input.h"
 #include "support/temp_fd.h"
-#include "run/run.h"
 
 namespace {
 
@@ -233,7 +233,18 @@ constexpr FleetBlock block_k(std::uint16_t low, std::uint16_t high) {
     return {low, high, 'K', 0, 0xFF00, 0xF0FF, 0x0F00, 8};
 }
 
+// A decode pass's state around one pair of words.
+struct Decoder {
+    Options options;
+    FleetMap fleet_map;
+    DecodeSetup setup{options, fleet_map, SYSKIND_ALL, HANDLE_STDOUT, HANDLE_STDERR};
+    SummaryFacts facts;
+    DecodeState state{setup, facts};
+};
+std::unique_ptr<Decoder> decoder;
+
 void set_map(MapKind map) {
+    FleetMap& fleet_map = decoder->fleet_map;
     fleet_map.count = 0;
     if (map == BLOCK_K) {
         fleet_map.blocks[0] = block_k(0x2000, 0x3FFF);
@@ -244,12 +255,13 @@ void set_map(MapKind map) {
     }
 }
 
-// A fresh program state holding the words in the window.
+// A fresh decoder holding the words in the window.
 void load(const WordPair& w) {
-    reset_program_state();
-    window.cur = Osw{w.cmd, w.id, w.status, GAP_NONE, 0};
-    window.next = Osw{w.next_cmd, w.next_id, w.next_status, GAP_NONE, 0};
-    system_kind_mask = w.kind_mask;
+    decoder = std::make_unique<Decoder>();
+    start_summary_facts(decoder->facts);
+    decoder->state.window.cur = Osw{w.cmd, w.id, w.status, GAP_NONE, 0};
+    decoder->state.window.next = Osw{w.next_cmd, w.next_id, w.next_status, GAP_NONE, 0};
+    decoder->setup.kind_mask = w.kind_mask;
     set_map(w.map);
 }
 
@@ -280,7 +292,7 @@ void expect_each_row_found(const RuleRow* rows, const RowCase* cases, std::size_
         SCOPED_TRACE(describe(c));
         ASSERT_EQ(name_of(rows[i].name), name_of(c.name)) << "fixtures must follow table order";
         load(c.words);
-        EXPECT_EQ(row_label(find_rule()), row_label(&rows[i]));
+        EXPECT_EQ(row_label(find_rule(decoder->state)), row_label(&rows[i]));
     }
 }
 
@@ -331,7 +343,7 @@ bool has_template(const RuleRow& row) { return text_length(row.template_text) !=
 // the bound handles turn into an exception.
 ::testing::AssertionResult expand_ok(const RuleRow& row) {
     try {
-        return expands_whole(row, expand_template(row));
+        return expands_whole(row, expand_template(decoder->state, row));
     } catch (const ProgramExit& exit) {
         return ::testing::AssertionFailure() << "program ended with code " << exit.code;
     }
@@ -421,10 +433,10 @@ TEST(RuleTemplates, BiasedNumbersReadAsPeopleCountThem) {
     for (const BiasCase& c : cases) {
         SCOPED_TRACE(name_of(c.name) + ": " + describe(c.words));
         load(c.words);
-        const RuleRow* row = find_rule();
+        const RuleRow* row = find_rule(decoder->state);
         ASSERT_NE(row, nullptr);
         EXPECT_EQ(name_of(row->name), name_of(c.name));
-        const std::string text = expand_template(*row);
+        const std::string text = expand_template(decoder->state, *row);
         EXPECT_NE(text.find(c.shown), std::string::npos) << text;
     }
 }

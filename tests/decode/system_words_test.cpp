@@ -1,6 +1,7 @@
 // System and status words: the line of every handler row from chosen IDs, the
 // records kept for the summary and the fleet-map check (in quiet mode too), the
 // label cut, and the internal-error paths.
+#include <cstdlib>
 #include <string>
 
 #include "decode/decode_internal.h"
@@ -15,13 +16,13 @@ class SystemWordTest : public BoundFixture {
 protected:
     // Puts the words into the window and their raw records into the queue, as the
     // decode loop would have by the time cur is dispatched.
-    static void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t next_cmd = 0x2F0,
+    void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t next_cmd = 0x2F0,
                           std::uint16_t next_id = 0, std::uint16_t status = STATUS_GROUP) {
-        window.cur = Osw{cmd, id, status, GAP_NONE, 0};
-        window.next = Osw{next_cmd, next_id, status, GAP_NONE, 0};
-        pending_queue.count = 2;
-        pending_queue.entries[0] = window.cur;
-        pending_queue.entries[1] = window.next;
+        state.window.cur = Osw{cmd, id, status, GAP_NONE, 0};
+        state.window.next = Osw{next_cmd, next_id, status, GAP_NONE, 0};
+        state.queue.count = 2;
+        state.queue.entries[0] = state.window.cur;
+        state.queue.entries[1] = state.window.next;
     }
     // Standard output written since the last call (the file is shared by the cases
     // of one test).
@@ -40,13 +41,21 @@ protected:
         return line.size() > 12 ? line.substr(12) : "";
     }
     // One block per call; the map's blocks are defined in call order.
-    static void define_block(std::uint16_t low, std::uint16_t high, char letter) {
+    void define_block(std::uint16_t low, std::uint16_t high, char letter) {
         fleet_map.blocks[fleet_map.count++] = FleetBlock{low, high, static_cast<std::uint16_t>(letter), 0,
                                                          0xFFF0, 0xFFCF, 0x0030, 4};
     }
-    static RuleRow handler_row(std::uint16_t cmd_test, std::uint16_t next_cmd_test, std::uint16_t next_id_test,
-                               const char* label) {
+    // The one row of the tables with the name.
+    static const RuleRow& named(RowName name) {
+        const RuleRow* row = rule_row(name);
+        if (row == nullptr) std::abort();
+        return *row;
+    }
+    // A row made for the test: served by the handler, with its label.
+    RuleRow handler_row(RowHandler handler, std::uint16_t cmd_test, std::uint16_t next_cmd_test,
+                        std::uint16_t next_id_test, const char* label) {
         RuleRow row{};
+        row.handler = handler;
         row.cmd_test = cmd_test;
         row.next_cmd_test = next_cmd_test;
         row.next_id_test = next_id_test;
@@ -58,60 +67,45 @@ protected:
     std::size_t seen_ = 0;
 };
 
-// ===== The handler rows of the tables =====
-
-TEST_F(SystemWordTest, TheTablesHandlerRowsAreTheOnesTestedHere) {
-    for (std::size_t row : {0u, 1u, 3u, 6u, 41u, 44u, 79u, 80u}) {
-        SCOPED_TRACE(row);
-        EXPECT_NE(main_rules[row].flags & FLAG_HANDLER, 0);
-    }
-    EXPECT_NE(pair_rules[4].flags & FLAG_HANDLER, 0);
-    EXPECT_NE(pair_rules[7].flags & FLAG_HANDLER, 0);
-    EXPECT_EQ(main_rules[3].next_cmd_test, 0x340);
-    EXPECT_EQ(main_rules[44].next_cmd_test, 0x341);
-    EXPECT_EQ(pair_rules[4].next_id_test, 0x0800);
-    EXPECT_EQ(pair_rules[7].next_id_test, 0x2000);
-}
-
 // ===== Status words =====
 
 TEST_F(SystemWordTest, StatusWordLinesByForm) {
     const struct {
         const char* name;
-        std::size_t row;
+        RowName row;
         std::uint16_t cmd, id;
         const char* expected;
     } cases[] = {
-        {"form 0, every field", 0, 0x3C0, 0x2D3F,
+        {"form 0, every field", RowName::site_status, 0x3C0, 0x2D3F,
          "Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, interconnect timeout 25"},
-        {"form 0, count 0 and no timeout field", 0, 0x3C0, 0x2000,
+        {"form 0, count 0 and no timeout field", RowName::site_status, 0x3C0, 0x2000,
          "Site status: opcode 1, connect tone 105.88 Hz, no interconnect timeout"},
-        {"form 0, count below the cap", 0, 0x3C0, 0x20F8,
+        {"form 0, count below the cap", RowName::site_status, 0x3C0, 0x20F8,
          "Site status: opcode 1, connect tone 138.46 Hz, interconnect timeout 24"},
-        {"form 1, all clear", 1, 0x3C0, 0x4000, "Site status: opcode 2, all option bits clear"},
-        {"form 1, only bits it does not show", 1, 0x3C0, 0x500E, "Site status: opcode 2"},
-        {"form 1, every bit", 1, 0x3C0, 0x4FFF,
+        {"form 1, all clear", RowName::site_options, 0x3C0, 0x4000, "Site status: opcode 2, all option bits clear"},
+        {"form 1, only bits it does not show", RowName::site_options, 0x3C0, 0x500E, "Site status: opcode 2"},
+        {"form 1, every bit", RowName::site_options, 0x3C0, 0x4FFF,
          "Site status: opcode 2, option field 63, option bit 4, option bit 5, option bit 3 with bit 1 = 1, "
          "option bit 0"},
-        {"form 1, bit 4 with bit 2 clear", 1, 0x3C0, 0x4019,
+        {"form 1, bit 4 with bit 2 clear", RowName::site_options, 0x3C0, 0x4019,
          "Site status: opcode 2, option bit 4, option bit 2 clear, option bit 3 with bit 1 = 0, option bit 0"},
-        {"form 2", 6, 0x3BF, 0x3E45,
+        {"form 2", RowName::network_status, 0x3BF, 0x3E45,
          "Network status: opcode 1, connect tone 83.72 Hz, dispatch timeout 7, interconnect timeout 5"},
-        {"form 3", 6, 0x3BF, 0x4040, "Network status: opcode 2, option field 1"},
-        {"form 4, every field", 6, 0x3BF, 0x6E90,
+        {"form 3", RowName::network_status, 0x3BF, 0x4040, "Network status: opcode 2, option field 1"},
+        {"form 4, every field", RowName::network_status, 0x3BF, 0x6E90,
          "Network status: opcode 3, rotation 1, wide pulse, modulation level 4, voice on control channel "
          "enabled and active, number 375"},
-        {"form 4, bit 7 clear", 6, 0x3BF, 0x6000,
+        {"form 4, bit 7 clear", RowName::network_status, 0x3BF, 0x6000,
          "Network status: opcode 3, rotation 0, narrow pulse, modulation level 2"},
-        {"form 4, bit 7 without bit 4", 6, 0x3BF, 0x6FE0,
+        {"form 4, bit 7 without bit 4", RowName::network_status, 0x3BF, 0x6FE0,
          "Network status: opcode 3, rotation 1, wide pulse, modulation level 4, voice on control channel "
          "enabled, number 380"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(c.cmd, c.id);
-        handle_system_word(main_rules[c.row]);
+        handle_system_word(state, named(c.row));
         EXPECT_EQ(message(), c.expected);
     }
 }
@@ -123,9 +117,9 @@ TEST_F(SystemWordTest, CountIsCappedAt25) {
     } cases[] = {{0x2019, "25"}, {0x201A, "25"}, {0x201F, "25"}, {0x2018, "24"}, {0x2001, "1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        reset_program_state();
+        reset_decoder();
         set_words(0x3C0, c.id);
-        handle_system_word(main_rules[0]);
+        handle_system_word(state, named(RowName::site_status));
         EXPECT_EQ(message(),
                   std::string("Site status: opcode 1, connect tone 105.88 Hz, interconnect timeout ") + c.shown);
     }
@@ -136,39 +130,44 @@ TEST_F(SystemWordTest, RepeatedStatusWordShowsOnlyTheSameText) {
                                 "interconnect timeout 25";
     const std::string same = "Site status: opcode 1, unchanged";
     const struct {
-        std::size_t row;
+        RowName row;
         std::uint16_t cmd, id;
         std::string expected;
     } steps[] = {
-        {0, 0x3C0, 0x2D3F, details},
-        {0, 0x3C0, 0x2D3F, same},
+        {RowName::site_status, 0x3C0, 0x2D3F, details},
+        {RowName::site_status, 0x3C0, 0x2D3F, same},
         // Another form between keeps the repeat: each form remembers its own word.
-        {1, 0x3C0, 0x4000, "Site status: opcode 2, all option bits clear"},
-        {0, 0x3C0, 0x2D3F, same},
+        {RowName::site_options, 0x3C0, 0x4000, "Site status: opcode 2, all option bits clear"},
+        {RowName::site_status, 0x3C0, 0x2D3F, same},
         // Another word of the same form replaces the remembered one.
-        {0, 0x3C0, 0x2000, "Site status: opcode 1, connect tone 105.88 Hz, no interconnect timeout"},
-        {0, 0x3C0, 0x2D3F, details},
+        {RowName::site_status, 0x3C0, 0x2000, "Site status: opcode 1, connect tone 105.88 Hz, no interconnect timeout"},
+        {RowName::site_status, 0x3C0, 0x2D3F, details},
         // The network form 2 does not share the site form 0's memory.
-        {6, 0x3BF, 0x3D3F, "Network status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
-                           "interconnect timeout 25"},
-        {6, 0x3BF, 0x3D3F, "Network status: opcode 1, unchanged"},
+        {RowName::network_status, 0x3BF, 0x3D3F,
+         "Network status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
+         "interconnect timeout 25"},
+        {RowName::network_status, 0x3BF, 0x3D3F, "Network status: opcode 1, unchanged"},
     };
     int n = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(n++);
         set_words(s.cmd, s.id);
-        handle_system_word(main_rules[s.row]);
+        handle_system_word(state, named(s.row));
         EXPECT_EQ(message(), s.expected);
     }
 }
 
-TEST_F(SystemWordTest, QuietModeDoesNotRememberStatusWords) {
-    opt_quiet = 1;
+// Quiet mode is decided where lines are printed: the handler runs as usual, and
+// its line and queue entries are left alone.
+TEST_F(SystemWordTest, QuietModePrintsNothingAndLeavesTheQueue) {
+    options.quiet = 1;
     set_words(0x3C0, 0x2D3F);
-    handle_system_word(main_rules[0]);
-    opt_quiet = 0;
-    set_words(0x3C0, 0x2D3F);
-    handle_system_word(main_rules[0]);
+    handle_system_word(state, named(RowName::site_status));
+    EXPECT_EQ(fresh(), "");
+    EXPECT_EQ(state.queue.count, 2);
+    options.quiet = 0;
+    set_words(0x3C0, 0x2D3E);
+    handle_system_word(state, named(RowName::site_status));
     EXPECT_EQ(message(), "Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
                          "interconnect timeout 25");
 }
@@ -178,59 +177,60 @@ TEST_F(SystemWordTest, QuietModeDoesNotRememberStatusWords) {
 TEST_F(SystemWordTest, SizeCodeLines) {
     const struct {
         const char* name;
-        std::size_t row;
+        RowName row;
         std::uint16_t next_cmd, id;
         char block_letter;  // 0: no block
         const char* expected;
     } cases[] = {
-        {"340 outside, all", 3, 0x340, 0x2A57, 0, "Multiselect patch: patch tag 1234, talkgroup 2A5"},
-        {"340 outside, one", 3, 0x340, 0x2A51, 0, "Patch: patch tag 1234, talkgroup 2A5"},
-        {"340 in an A block", 3, 0x340, 0x2A51, 'A', "Patch: patch tag 1234, talkgroup 2A5, size code A"},
-        {"341 in a B block, all", 44, 0x341, 0x2A57, 'B',
+        {"340 outside, all", RowName::patch, 0x340, 0x2A57, 0, "Multiselect patch: patch tag 1234, talkgroup 2A5"},
+        {"340 outside, one", RowName::patch, 0x340, 0x2A51, 0, "Patch: patch tag 1234, talkgroup 2A5"},
+        {"340 in an A block", RowName::patch, 0x340, 0x2A51, 'A', "Patch: patch tag 1234, talkgroup 2A5, size code A"},
+        {"341 in a B block, all", RowName::fleet_patch, 0x341, 0x2A57, 'B',
          "Multiselect patch: patch tag 1234, talkgroup 2A5, size code B"},
-        {"350 is the last letter", 44, 0x350, 0x2A51, 'Q', "Patch: patch tag 1234, talkgroup 2A5, size code Q"},
+        {"350 is the last letter", RowName::fleet_patch, 0x350, 0x2A51, 'Q',
+         "Patch: patch tag 1234, talkgroup 2A5, size code Q"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         if (c.block_letter != 0) define_block(0x2000, 0x3FFF, c.block_letter);
         set_words(0x308, c.id, c.next_cmd, 0x1234);
-        handle_system_word(main_rules[c.row]);
+        handle_system_word(state, named(c.row));
         EXPECT_EQ(message(), c.expected);
-        EXPECT_EQ(fleet_mismatch_seen, 0);
+        EXPECT_EQ(facts.fleet_mismatch_seen, 0);
     }
 }
 
 TEST_F(SystemWordTest, SizeCodeVerdictIsTheSameInQuietAndNormalRuns) {
     const struct {
         const char* name;
-        std::size_t row;
+        RowName row;
         std::uint16_t next_cmd, id;
         char block_letter;  // 0: no block
         bool mismatch;
     } cases[] = {
-        {"340 outside any block", 3, 0x340, 0x2A51, 0, false},
-        {"340 in a block of letter A", 3, 0x340, 0x2A51, 'A', false},
-        {"340 in a block of another letter", 3, 0x340, 0x2A51, 'C', true},
-        {"341 outside any block", 44, 0x341, 0x2A51, 0, true},
-        {"341 in a block of letter B", 44, 0x341, 0x2A51, 'B', false},
-        {"341 in a block of letter A", 44, 0x341, 0x2A51, 'A', true},
-        {"34F in a block of letter P", 44, 0x34F, 0xE001, 'P', false},
+        {"340 outside any block", RowName::patch, 0x340, 0x2A51, 0, false},
+        {"340 in a block of letter A", RowName::patch, 0x340, 0x2A51, 'A', false},
+        {"340 in a block of another letter", RowName::patch, 0x340, 0x2A51, 'C', true},
+        {"341 outside any block", RowName::fleet_patch, 0x341, 0x2A51, 0, true},
+        {"341 in a block of letter B", RowName::fleet_patch, 0x341, 0x2A51, 'B', false},
+        {"341 in a block of letter A", RowName::fleet_patch, 0x341, 0x2A51, 'A', true},
+        {"34F in a block of letter P", RowName::fleet_patch, 0x34F, 0xE001, 'P', false},
     };
     for (int quiet : {0, 1}) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(c.name) + (quiet ? " (quiet)" : ""));
-            reset_program_state();
-            opt_quiet = static_cast<std::uint16_t>(quiet);
+            reset_decoder();
+            options.quiet = static_cast<std::uint16_t>(quiet);
             if (c.block_letter != 0) define_block(c.id & 0xE000, (c.id & 0xE000) | 0x1FFF, c.block_letter);
             set_words(0x308, c.id, c.next_cmd, 0x1234);
-            handle_system_word(main_rules[c.row]);
-            EXPECT_EQ(fleet_mismatch_seen, c.mismatch ? 1 : 0);
+            handle_system_word(state, named(c.row));
+            EXPECT_EQ(facts.fleet_mismatch_seen, c.mismatch ? 1 : 0);
             if (quiet) {
                 // Nothing printed, so the note still waits with its block number.
-                EXPECT_EQ(mismatch_block, c.mismatch ? static_cast<std::int16_t>(c.id >> 13) : -1);
+                EXPECT_EQ(state.mismatch_block, c.mismatch ? static_cast<std::int16_t>(c.id >> 13) : -1);
                 EXPECT_EQ(fresh(), "");
-                EXPECT_EQ(pending_queue.count, 2);
+                EXPECT_EQ(state.queue.count, 2);
             } else {
                 const std::string text = fresh();
                 const bool note = text.rfind("-- Note", 0) == 0;
@@ -243,9 +243,9 @@ TEST_F(SystemWordTest, SizeCodeVerdictIsTheSameInQuietAndNormalRuns) {
 TEST_F(SystemWordTest, SizeMismatchNamesTheBlockOfTheId) {
     define_block(0x6000, 0x7FFF, 'A');
     set_words(0x308, 0x6A51, 0x343, 0x1234);
-    opt_quiet = 1;
-    handle_system_word(main_rules[44]);
-    EXPECT_EQ(mismatch_block, 3);
+    options.quiet = 1;
+    handle_system_word(state, named(RowName::fleet_patch));
+    EXPECT_EQ(state.mismatch_block, 3);
 }
 
 // ===== Pairs =====
@@ -253,7 +253,7 @@ TEST_F(SystemWordTest, SizeMismatchNamesTheBlockOfTheId) {
 TEST_F(SystemWordTest, DateAndTimePairKeepsItsLabel) {
     // day 15, month 11, year offset 5; 20:20 with day of week 3 in the top bits.
     set_words(0x308, 0x0B6F, 0x322, 0x7414);
-    handle_system_word(main_rules[41]);
+    handle_system_word(state, named(RowName::date_time));
     const std::string text = message();
     const std::string detail = "; day 15, month 11, year 2000+5, time 20:20";
     ASSERT_GT(text.size(), detail.size());
@@ -273,9 +273,9 @@ TEST_F(SystemWordTest, LabelIsCutTwoCharactersAfterTheFirstSemicolon) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(0x308, 0xFE41, 0x322, 0x0005);
-        handle_system_word(handler_row(KIND_308, 0x322, 0, c.label));
+        handle_system_word(state, handler_row(RowHandler::date_time, KIND_308, 0x322, 0, c.label));
         EXPECT_EQ(message(), c.expected);
     }
 }
@@ -283,7 +283,7 @@ TEST_F(SystemWordTest, LabelIsCutTwoCharactersAfterTheFirstSemicolon) {
 TEST_F(SystemWordTest, OverlongLabelIsCutAtTheLineBuffer) {
     const std::string label(400, 'x');
     set_words(0x308, 0x0B6F, 0x322, 0x1414);
-    handle_system_word(handler_row(KIND_308, 0x322, 0, label.c_str()));
+    handle_system_word(state, handler_row(RowHandler::date_time, KIND_308, 0x322, 0, label.c_str()));
     const std::string text = fresh();
     const std::string first = text.substr(0, text.find('\n'));
     // Only what fits the line survives; no semicolon, no detail.
@@ -308,9 +308,9 @@ TEST_F(SystemWordTest, Pair0800IsATimeBelow0C00AndADateFromThere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(0x308, c.id, 0x30B, c.next_id);
-        handle_system_word(pair_rules[4]);
+        handle_system_word(state, named(RowName::time_or_date));
         EXPECT_EQ(message(), c.expected);
     }
 }
@@ -329,10 +329,10 @@ TEST_F(SystemWordTest, Pair2000LineIsExpandedAsATemplate) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(0x308, 0x2A5C, 0x30B, c.next_id, c.status);
         // The label's own field codes are expanded along with the detail.
-        handle_system_word(handler_row(KIND_308, 0x30B, 0x2000, "Extended &i"));
+        handle_system_word(state, handler_row(RowHandler::pair_function_code, KIND_308, 0x30B, 0x2000, "Extended &i"));
         EXPECT_EQ(message(), c.expected);
     }
 }
@@ -340,7 +340,7 @@ TEST_F(SystemWordTest, Pair2000LineIsExpandedAsATemplate) {
 TEST_F(SystemWordTest, Pair2000WithTheTablesRowUsesTheFleetMapForms) {
     define_block(0x2000, 0x3FFF, 'A');
     set_words(0x308, 0x2A5C, 0x30B, 0x2002, STATUS_INDIVIDUAL);
-    handle_system_word(pair_rules[7]);
+    handle_system_word(state, named(RowName::extended_function_character));
     const std::string text = message();
     const std::string detail = "; radio (function code B) 2A4C";  // subfleet bits 4-5 cleared
     ASSERT_GT(text.size(), detail.size());
@@ -350,9 +350,9 @@ TEST_F(SystemWordTest, Pair2000WithTheTablesRowUsesTheFleetMapForms) {
 TEST_F(SystemWordTest, Pair2000CharactersAreDistinct) {
     std::string seen;
     for (std::uint16_t next_id = 0x2001; next_id <= 0x2018; ++next_id) {
-        reset_program_state();
+        reset_decoder();
         set_words(0x308, 0x2A5C, 0x30B, next_id);
-        handle_system_word(handler_row(KIND_308, 0x30B, 0x2000, "F"));
+        handle_system_word(state, handler_row(RowHandler::pair_function_code, KIND_308, 0x30B, 0x2000, "F"));
         const std::string text = message();
         const std::size_t at = text.find("code ");
         ASSERT_NE(at, std::string::npos) << text;
@@ -366,34 +366,34 @@ TEST_F(SystemWordTest, Pair2000CharactersAreDistinct) {
 // ===== Identifying text =====
 
 TEST_F(SystemWordTest, IdentifyingTextFillsItsSlot) {
-    EXPECT_EQ(std::string(ident_text), "        ");
+    EXPECT_EQ(std::string(facts.ident_text), "        ");
     set_words(0x365, 0xC142, 0x2F0, 0, STATUS_INDIVIDUAL);
-    handle_system_word(main_rules[79]);
+    handle_system_word(state, named(RowName::site_identifier_text));
     EXPECT_EQ(message(), "Site identifier text: number 134, characters \"~~~~~~!0\"");
-    EXPECT_EQ(std::string(ident_text), "      !0");
+    EXPECT_EQ(std::string(facts.ident_text), "      !0");
 
     // Slot 0 of another word; the slot line shows only the current word's slot.
     set_words(0x360, 0x3FFF, 0x2F0, 0, STATUS_INDIVIDUAL);
-    handle_system_word(main_rules[79]);
+    handle_system_word(state, named(RowName::site_identifier_text));
     EXPECT_EQ(message(), "Site identifier text: number 193, characters \"__~~~~~~\"");
-    EXPECT_EQ(std::string(ident_text), "__    !0");
+    EXPECT_EQ(std::string(facts.ident_text), "__    !0");
 }
 
 TEST_F(SystemWordTest, IdentifyingTextIsKeptInQuietMode) {
-    opt_quiet = 1;
+    options.quiet = 1;
     set_words(0x39F, 0x4000, 0x2F0, 0, STATUS_INDIVIDUAL);
-    handle_system_word(main_rules[79]);
+    handle_system_word(state, named(RowName::site_identifier_text));
     EXPECT_EQ(fresh(), "");
-    EXPECT_EQ(std::string(ident_text), "        ");
+    EXPECT_EQ(std::string(facts.ident_text), "        ");
     set_words(0x39F, 0x4104, 0x2F0, 0, STATUS_INDIVIDUAL);
-    handle_system_word(main_rules[79]);
-    EXPECT_EQ(std::string(ident_text), "  !!    ");
+    handle_system_word(state, named(RowName::site_identifier_text));
+    EXPECT_EQ(std::string(facts.ident_text), "  !!    ");
 }
 
 TEST_F(SystemWordTest, InitIdentTextStartsFromEightSpaces) {
-    ident_text[0] = 'X';
-    init_ident_text();
-    EXPECT_EQ(std::string(ident_text), "        ");
+    facts.ident_text[0] = 'X';
+    start_summary_facts(facts);
+    EXPECT_EQ(std::string(facts.ident_text), "        ");
 }
 
 // ===== The 0x3A0 word =====
@@ -424,35 +424,35 @@ TEST_F(SystemWordTest, Word3A0Lines) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(0x3A0, c.id);
-        handle_system_word(main_rules[80]);
+        handle_system_word(state, named(RowName::diagnostic));
         EXPECT_EQ(message(), c.expected);
-        EXPECT_EQ(status_ef_seen, 0);
+        EXPECT_EQ(facts.status_ef_seen, 0);
     }
 }
 
 TEST_F(SystemWordTest, Word3A0FromE000IsStationIdentification) {
     set_words(0x3A0, 0xE123);
-    handle_system_word(main_rules[80]);
+    handle_system_word(state, named(RowName::diagnostic));
     EXPECT_EQ(message(), "CW identification ends: channel 291");
-    EXPECT_EQ(status_ef_seen, 1);
+    EXPECT_EQ(facts.status_ef_seen, 1);
 
-    reset_program_state();
+    reset_decoder();
     set_words(0x3A0, 0xFFFF);
-    handle_system_word(main_rules[80]);
+    handle_system_word(state, named(RowName::diagnostic));
     EXPECT_EQ(message(), "CW identification starts: channel 1023");
-    EXPECT_EQ(status_ef_seen, 1);
+    EXPECT_EQ(facts.status_ef_seen, 1);
 }
 
 TEST_F(SystemWordTest, Word3A0FlagIsSetInQuietModeWithoutOutput) {
-    opt_quiet = 1;
+    options.quiet = 1;
     set_words(0x3A0, 0xDFFF);
-    handle_system_word(main_rules[80]);
-    EXPECT_EQ(status_ef_seen, 0);
+    handle_system_word(state, named(RowName::diagnostic));
+    EXPECT_EQ(facts.status_ef_seen, 0);
     set_words(0x3A0, 0xE123);
-    handle_system_word(main_rules[80]);
-    EXPECT_EQ(status_ef_seen, 1);
+    handle_system_word(state, named(RowName::diagnostic));
+    EXPECT_EQ(facts.status_ef_seen, 1);
     EXPECT_EQ(fresh(), "");
 }
 
@@ -464,20 +464,18 @@ TEST_F(SystemWordTest, UnservedRowIsFatalAfterItsLine) {
         RuleRow row;
         const char* expected;
     } cases[] = {
-        {"another command", handler_row(0x3B0, 0, 0, ""), "Internal error: no handler case for this command"},
-        {"another 30B pair", handler_row(KIND_308, 0x30B, 0x2400, ""),
-         "Internal error: no handler case for this 30B pair"},
-        {"another 308 pair", handler_row(KIND_308, 0x31D, 0, ""), "Internal error: no handler case for this 308 pair"},
-        {"status word outside the forms", handler_row(0x3C0, 0, 0, ""),
+        {"a row without a handler", handler_row(RowHandler::none, 0x3B0, 0, 0, ""),
+         "Internal error: no handler case for this command"},
+        {"status word outside the forms", handler_row(RowHandler::status_word, 0x3C0, 0, 0, ""),
          "Internal error: no handler case for this command"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        reset_program_state();
+        reset_decoder();
         set_words(c.row.cmd_test == KIND_308 ? 0x308 : c.row.cmd_test, 0x0000, c.row.next_cmd_test, 0x2400);
         int code = -1;
         try {
-            handle_system_word(c.row);
+            handle_system_word(state, c.row);
         } catch (const ProgramExit& exit) {
             code = exit.code;
         }
@@ -486,10 +484,18 @@ TEST_F(SystemWordTest, UnservedRowIsFatalAfterItsLine) {
     }
 }
 
-TEST_F(SystemWordTest, UnservedRowIsIgnoredInQuietMode) {
-    opt_quiet = 1;
+// The handler does the same work in quiet mode, so a row it cannot serve is caught
+// there too; only its line is not printed.
+TEST_F(SystemWordTest, UnservedRowIsFatalInQuietModeToo) {
+    options.quiet = 1;
     set_words(0x3B0, 0x1234);
-    EXPECT_NO_THROW(handle_system_word(handler_row(0x3B0, 0, 0, "")));
+    int code = -1;
+    try {
+        handle_system_word(state, handler_row(RowHandler::none, 0x3B0, 0, 0, ""));
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    }
+    EXPECT_EQ(code, 1);
     EXPECT_EQ(fresh(), "");
 }
 

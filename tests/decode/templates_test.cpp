@@ -28,16 +28,16 @@ protected:
         BoundFixture::SetUp();
         set_words(0x3B0, 0x2A5C, 0x31D, 0x0020);
     }
-    static void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t next_cmd, std::uint16_t next_id) {
-        window.cur = Osw{cmd, id, STATUS_GROUP, GAP_NONE, 0};
-        window.next = Osw{next_cmd, next_id, STATUS_GROUP, GAP_NONE, 0};
+    void set_words(std::uint16_t cmd, std::uint16_t id, std::uint16_t next_cmd, std::uint16_t next_id) {
+        state.window.cur = Osw{cmd, id, STATUS_GROUP, GAP_NONE, 0};
+        state.window.next = Osw{next_cmd, next_id, STATUS_GROUP, GAP_NONE, 0};
     }
     // One block 0x2000..0x3FFF with subfleet bits 5..7.
-    static void define_block() {
+    void define_block() {
         fleet_map.count = 1;
         fleet_map.blocks[0] = FleetBlock{0x2000, 0x3FFF, 'B', 0, 0xFFE0, 0xFF1F, 0x00E0, 5};
     }
-    static std::string expand(const RuleRow& row) { return expand_template(row); }
+    std::string expand(const RuleRow& row) { return expand_template(state, row); }
 };
 
 TEST_F(TemplateTest, TextWithoutCodesComesBackUnchanged) {
@@ -123,32 +123,35 @@ TEST_F(TemplateTest, BiasModifierSubtractsTheSpecialWord) {
 
 TEST_F(TemplateTest, SpecialNumberRowSetsTheNumberAndBiasesBy35F) {
     set_words(0x361, 0xFFFF, 0x31D, 0);
-    EXPECT_EQ(special_number, -1);
+    EXPECT_EQ(facts.special_number, -1);
     EXPECT_EQ(expand(make_row("site &Cbd", 0xFFFF, 0, SPECIAL_NUMBER, 0x360)), "site 2");
-    EXPECT_EQ(special_number, 2);
+    EXPECT_EQ(facts.special_number, 2);
     set_words(0x39F, 0xFFFF, 0x31D, 0);
     EXPECT_EQ(expand(make_row("", 0xFFFF, 0, SPECIAL_NUMBER, 0x360)), "");
-    EXPECT_EQ(special_number, 64);
+    EXPECT_EQ(facts.special_number, 64);
 }
 
 TEST_F(TemplateTest, FlagAndMismatchCodesRecordForTheSummary) {
     set_words(0x32B, 0x6A5C, 0, 0);
     EXPECT_EQ(expand(make_row("system &I", KIND_R, 0, SPECIAL_FLAG, 0x32B)), "system 6A5C");
-    EXPECT_EQ(special_flag_seen, 1);
-    EXPECT_EQ(fleet_mismatch_seen, 0);
+    EXPECT_EQ(facts.special_flag_seen, 1);
+    EXPECT_EQ(facts.fleet_mismatch_seen, 0);
 
     set_words(0x30C, 0xE123, 0, 0);
     expand(make_row("", KIND_O, 0, SPECIAL_MISMATCH, 0x30C));
-    EXPECT_EQ(fleet_mismatch_seen, 1);
-    EXPECT_EQ(mismatch_block, 7);
+    EXPECT_EQ(facts.fleet_mismatch_seen, 1);
+    EXPECT_EQ(state.mismatch_block, 7);
 }
 
-TEST_F(TemplateTest, QuietModeGivesTheEmptyTextButKeepsTheSideEffect) {
-    opt_quiet = 1;
+// Quiet mode is decided where lines are printed: the expansion and its side
+// effect are those of a normal run.
+TEST_F(TemplateTest, QuietModeExpandsTheSameTextWithTheSideEffect) {
     set_words(0x365, 0xFFFF, 0, 0);
-    // Even a faulty template is not read in quiet mode.
-    EXPECT_EQ(expand(make_row("bad &", 0xFFFF, 0, SPECIAL_NUMBER, 0x360)), "");
-    EXPECT_EQ(special_number, 6);
+    const std::string normal = expand(make_row("site &Cb", 0, 0, SPECIAL_NUMBER, 0x360));
+    options.quiet = 1;
+    facts.special_number = -1;
+    EXPECT_EQ(expand(make_row("site &Cb", 0, 0, SPECIAL_NUMBER, 0x360)), normal);
+    EXPECT_EQ(facts.special_number, 6);
 }
 
 TEST_F(TemplateTest, BadFieldCodeIsFatal) {

@@ -11,7 +11,6 @@
 
 #include "fleetmap/fleetmap.h"
 #include "platform/platform.h"
-#include "run/run.h"
 #include "support/temp_fd.h"
 
 namespace {
@@ -21,17 +20,22 @@ struct Parsed {
     std::string out;  // what went to standard output
 };
 
-// Parses one definition in a fresh program state, its output caught in a file.
+// What the latest parse defined, and its definition text afterwards.
+FleetMap fleet_map;
+char fleet_line[FLEET_LINE_SIZE];
+
+// Parses one definition into a fresh map, its output caught in a file.
 Parsed parse(const std::string& definition) {
     const int in = temp_fd_holding("");
     const int out = temp_fd_holding("");
     const int err = temp_fd_holding("");
     platform_bind_for_test(in, out, err, "", "/nonexistent/");
-    reset_program_state();
+    platform_reset_state();
+    fleet_map = FleetMap{};
     std::snprintf(fleet_line, sizeof fleet_line, "%s", definition.c_str());
     Parsed parsed{0, ""};
     try {
-        parse_fleet_map();
+        parse_fleet_map(fleet_line, HANDLE_STDOUT, fleet_map);
     } catch (const ProgramExit& exit) {
         parsed.code = exit.code;
     }

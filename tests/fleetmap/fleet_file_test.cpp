@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "fleetmap/fleetmap.h"
-#include "input/input.h"
 #include "platform/platform.h"
-#include "run/run.h"
 #include "support/temp_fd.h"
 
 namespace {
+
+// What the latest lookup loaded: the map, the definition text, the kinds it keeps.
+FleetMapLoad last_load;
 
 struct Loaded {
     int result;       // load_fleet_map's result, or -1 when the program ended
@@ -35,8 +36,6 @@ protected:
     void TearDown() override {
         std::remove((directory + "fleetmap.txt").c_str());
         rmdir(directory.c_str());
-        fleetmap_reset_state();
-        input_reset_state();
     }
 
     void write_map(const std::string& contents) const {
@@ -46,18 +45,17 @@ protected:
         std::fclose(f);
     }
 
-    // Looks up the system in a fresh program state; the kind mask starts undecided.
+    // Looks up the system in the fleetmap.txt beside the program, into a fresh load.
     Loaded load(std::uint16_t id) const {
         const int in = temp_fd_holding("");
         const int out = temp_fd_holding("");
         const int err = temp_fd_holding("");
         platform_bind_for_test(in, out, err, "", directory.c_str());
-        reset_program_state();
-        system_id = id;
-        system_kind_mask = SYSKIND_ALL;
+        platform_reset_state();
+        last_load = FleetMapLoad{};
         Loaded loaded{-1, 0, ""};
         try {
-            loaded.result = load_fleet_map();
+            loaded.result = load_fleet_map(FleetMapSource{}, id, HANDLE_STDOUT, last_load);
         } catch (const ProgramExit& exit) {
             loaded.exit_code = exit.code;
         }
@@ -71,7 +69,7 @@ protected:
 
     static std::vector<std::uint16_t> channels() {
         std::vector<std::uint16_t> list;
-        for (std::uint16_t channel : known_channels) list.push_back(channel);
+        for (std::uint16_t channel : last_load.map.known_channels) list.push_back(channel);
         while (!list.empty() && list.back() == 0) list.pop_back();
         return list;
     }
@@ -84,22 +82,22 @@ TEST_F(FleetFile, IdAloneGivesAnEmptyMapOfAKindWithoutBlocks) {
     const Loaded loaded = load(0x2A5C);
     EXPECT_EQ(loaded.result, 0);
     EXPECT_EQ(loaded.out, "");
-    EXPECT_EQ(fleet_map.count, 0);
-    EXPECT_STREQ(fleet_line, "");
+    EXPECT_EQ(last_load.map.count, 0);
+    EXPECT_STREQ(last_load.line, "");
     EXPECT_TRUE(channels().empty());
-    EXPECT_EQ(system_kind_mask, SYSKIND_1 | SYSKIND_3 | SYSKIND_4);
+    EXPECT_EQ(last_load.kinds_kept, SYSKIND_1 | SYSKIND_3 | SYSKIND_4);
 }
 
 TEST_F(FleetFile, LineWithBlocksAndChannels) {
     write_map("2a5c B0=A,B1=D#5,17,200\n");
     const Loaded loaded = load(0x2A5C);
     ASSERT_EQ(loaded.result, 0) << loaded.out;
-    ASSERT_EQ(fleet_map.count, 2);
-    EXPECT_EQ(fleet_map.blocks[1].low_id, 0x2000);
-    EXPECT_EQ(fleet_map.blocks[1].size_letter, 'D');
-    EXPECT_STREQ(fleet_line, "B0=A,B1=D");
+    ASSERT_EQ(last_load.map.count, 2);
+    EXPECT_EQ(last_load.map.blocks[1].low_id, 0x2000);
+    EXPECT_EQ(last_load.map.blocks[1].size_letter, 'D');
+    EXPECT_STREQ(last_load.line, "B0=A,B1=D");
     EXPECT_EQ(channels(), (std::vector<std::uint16_t>{5, 17, 200}));
-    EXPECT_EQ(system_kind_mask, SYSKIND_0 | SYSKIND_2);
+    EXPECT_EQ(last_load.kinds_kept, SYSKIND_0 | SYSKIND_2);
 }
 
 TEST_F(FleetFile, DefinitionsOfEveryFormLoad) {
@@ -107,7 +105,7 @@ TEST_F(FleetFile, DefinitionsOfEveryFormLoad) {
         const char* line;
         std::uint16_t count;
         std::uint16_t low_id, high_id;  // of the first block
-        const char* definition;         // fleet_line afterwards
+        const char* definition;         // last_load.line afterwards
     } cases[] = {
         {"2A5C B3=K", 1, 0x6000, 0x7FFF, "B3=K"},
         {"  02A5C\t2000-2FFF=a  ", 1, 0x2000, 0x2FFF, "2000-2FFF=A"},
@@ -124,12 +122,12 @@ TEST_F(FleetFile, DefinitionsOfEveryFormLoad) {
         write_map(std::string(c.line) + "\n");
         const Loaded loaded = load(0x2A5C);
         ASSERT_EQ(loaded.result, 0) << loaded.out;
-        ASSERT_EQ(fleet_map.count, c.count);
+        ASSERT_EQ(last_load.map.count, c.count);
         if (c.count > 0) {
-            EXPECT_EQ(fleet_map.blocks[0].low_id, c.low_id);
-            EXPECT_EQ(fleet_map.blocks[0].high_id, c.high_id);
+            EXPECT_EQ(last_load.map.blocks[0].low_id, c.low_id);
+            EXPECT_EQ(last_load.map.blocks[0].high_id, c.high_id);
         }
-        EXPECT_STREQ(fleet_line, c.definition);
+        EXPECT_STREQ(last_load.line, c.definition);
     }
 }
 
@@ -139,8 +137,8 @@ TEST_F(FleetFile, PresetsOneToSixteenLoad) {
         write_map("2A5C PRE " + std::to_string(number) + "\n");
         const Loaded loaded = load(0x2A5C);
         ASSERT_EQ(loaded.result, 0) << loaded.out;
-        EXPECT_GT(fleet_map.count, 0);
-        EXPECT_EQ(system_kind_mask, SYSKIND_0 | SYSKIND_2);
+        EXPECT_GT(last_load.map.count, 0);
+        EXPECT_EQ(last_load.kinds_kept, SYSKIND_0 | SYSKIND_2);
     }
 }
 
@@ -164,7 +162,7 @@ TEST_F(FleetFile, KnownChannelLists) {
         const Loaded loaded = load(0x2A5C);
         ASSERT_EQ(loaded.result, 0) << loaded.out;
         EXPECT_EQ(channels(), c.entries);
-        EXPECT_STREQ(fleet_line, "B0=A");
+        EXPECT_STREQ(last_load.line, "B0=A");
     }
 }
 
@@ -174,8 +172,8 @@ TEST_F(FleetFile, ChannelsAfterTheFiftiethAreIgnored) {
     write_map(line + "\n");
     ASSERT_EQ(load(0x2A5C).result, 0);
     ASSERT_EQ(channels().size(), KNOWN_CHANNEL_LIMIT);
-    EXPECT_EQ(known_channels[0], 1);
-    EXPECT_EQ(known_channels[KNOWN_CHANNEL_LIMIT - 1], 50);
+    EXPECT_EQ(last_load.map.known_channels[0], 1);
+    EXPECT_EQ(last_load.map.known_channels[KNOWN_CHANNEL_LIMIT - 1], 50);
 }
 
 TEST_F(FleetFile, HashRightAfterTheIdBecomesTheSeparator) {
@@ -190,8 +188,8 @@ TEST_F(FleetFile, OnlyTheFirstLineForTheSystemIsUsed) {
     write_map("12345 B0=A\nGARBAGE\n2A5D B5=A\n\n2A5C B1=A\n2A5C B2=A\n2A5C B9=Z\n");
     const Loaded loaded = load(0x2A5C);
     ASSERT_EQ(loaded.result, 0) << loaded.out;
-    ASSERT_EQ(fleet_map.count, 1);
-    EXPECT_EQ(fleet_map.blocks[0].low_id, 0x2000);
+    ASSERT_EQ(last_load.map.count, 1);
+    EXPECT_EQ(last_load.map.blocks[0].low_id, 0x2000);
 }
 
 TEST_F(FleetFile, NoLineForTheSystemLeavesEverythingAlone) {
@@ -199,9 +197,9 @@ TEST_F(FleetFile, NoLineForTheSystemLeavesEverythingAlone) {
     const Loaded loaded = load(0x2A5C);
     EXPECT_EQ(loaded.result, 1);
     EXPECT_EQ(loaded.out, "");
-    EXPECT_EQ(fleet_map.count, 0);
+    EXPECT_EQ(last_load.map.count, 0);
     EXPECT_TRUE(channels().empty());
-    EXPECT_EQ(system_kind_mask, SYSKIND_ALL);
+    EXPECT_EQ(last_load.kinds_kept, SYSKIND_ALL);
 }
 
 TEST_F(FleetFile, EmptyFileHoldsNoLine) {
@@ -213,7 +211,7 @@ TEST_F(FleetFile, MissingFileIsReportedWithItsPath) {
     const Loaded loaded = load(0x2A5C);
     EXPECT_EQ(loaded.result, 1);
     EXPECT_EQ(loaded.out, "No fleet-map file: " + directory + "fleetmap.txt\r\n");
-    EXPECT_EQ(system_kind_mask, SYSKIND_ALL);
+    EXPECT_EQ(last_load.kinds_kept, SYSKIND_ALL);
 }
 
 // Guards against a path longer than print_to's buffer losing its end and the line
@@ -242,10 +240,10 @@ TEST_F(FleetFile, HostileFileIsReadSafely) {
     write_map(map);
     const Loaded loaded = load(0x2A5C);
     ASSERT_EQ(loaded.result, 0) << loaded.out;
-    ASSERT_EQ(fleet_map.count, 2);
-    EXPECT_EQ(fleet_map.blocks[0].low_id, 0x8000);
-    EXPECT_EQ(fleet_map.blocks[1].low_id, 0xA000);
-    EXPECT_STREQ(fleet_line, "B4=A,B5=D");
+    ASSERT_EQ(last_load.map.count, 2);
+    EXPECT_EQ(last_load.map.blocks[0].low_id, 0x8000);
+    EXPECT_EQ(last_load.map.blocks[1].low_id, 0xA000);
+    EXPECT_STREQ(last_load.line, "B4=A,B5=D");
     EXPECT_EQ(channels(), (std::vector<std::uint16_t>{3, 4}));
 }
 

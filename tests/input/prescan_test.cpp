@@ -7,10 +7,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "decode/decode.h"
 #include "input/input.h"
 #include "platform/platform.h"
-#include "run/run.h"
 #include "support/temp_fd.h"
 #include "support/harness.h"
 
@@ -27,29 +25,32 @@ void count_tone(std::uint16_t frequency, std::uint16_t hundredths) {
 }
 
 struct Scanned {
-    std::uint16_t mask;  // what prescan_capture returned
+    std::uint16_t mask;  // the kinds that prescan_capture left possible
     std::string out;     // standard output
 };
 
 struct ScanSetup {
     bool offsets = false;
-    std::uint16_t mask_before = 0;  // system_kind_mask left by an earlier run
 };
 
-// Runs the pre-scan alone, in a fresh program state, over the capture bytes.
+// What the latest scan learned.
+PrescanResult last;
+
+// Runs the pre-scan alone over the capture bytes.
 Scanned scan(const std::string& capture, ScanSetup setup = {}) {
     const int in = temp_fd_holding(capture);
     const int out = temp_fd_holding("");
     const int err = temp_fd_holding("");
     platform_bind_for_test(in, out, err, "", "/nonexistent/");
-    reset_program_state();
+    platform_reset_state();
     platform_set_tone_hook(count_tone);
     tone_calls = 0;
-    opt_offsets = setup.offsets ? 1 : 0;
-    system_kind_mask = setup.mask_before;
-    in_prescan = 1;
-    Scanned scanned{prescan_capture(), ""};
-    in_prescan = 0;
+    Options options;
+    options.offsets = setup.offsets;
+    InputReader reader;
+    reader_init(reader, HANDLE_STDIN);
+    last = prescan_capture(reader, options, HANDLE_STDOUT);
+    Scanned scanned{last.kind_mask, ""};
     platform_flush();
     scanned.out = temp_fd_contents(out);
     platform_set_tone_hook(nullptr);
@@ -72,23 +73,19 @@ const std::string tail = idle + idle;
 // A system-ID word of the first form.
 std::string system_words(unsigned id) { return word(0x308, id) + word(0x30B, 0x2800); }
 
-class Prescan : public ::testing::Test {
-protected:
-    void TearDown() override { reset_program_state(); }
-};
+class Prescan : public ::testing::Test {};
 
 TEST_F(Prescan, OneSystemId) {
     const Scanned scanned = scan(system_words(0x2A5C) + tail);
-    EXPECT_EQ(system_id, 0x2A5C);
-    EXPECT_EQ(system_id_conflict, 0);
+    EXPECT_EQ(last.system_id, 0x2A5C);
+    EXPECT_EQ(last.system_id_conflict, 0);
     EXPECT_EQ(scanned.mask, SYSKIND_1 | SYSKIND_3 | SYSKIND_4);
     EXPECT_EQ(scanned.out, "");
-    EXPECT_EQ(system_kind_mask, SYSKIND_ALL);  // the pass keeps the wide channel plan
 }
 
 TEST_F(Prescan, SecondFormNamesItsOwnId) {
     const Scanned scanned = scan(word(0x32B, 0x4444) + tail);
-    EXPECT_EQ(system_id, 0x4444);
+    EXPECT_EQ(last.system_id, 0x4444);
     EXPECT_EQ(scanned.mask, SYSKIND_1 | SYSKIND_3 | SYSKIND_4);
 }
 
@@ -96,17 +93,17 @@ TEST_F(Prescan, FirstFormNeedsItsIdRange) {
     for (unsigned id : {0x27FFu, 0x2C00u}) {
         SCOPED_TRACE(id);
         const Scanned scanned = scan(word(0x308, 0x2A5C) + word(0x30B, id) + tail);
-        EXPECT_EQ(system_id, 0);
+        EXPECT_EQ(last.system_id, 0);
         EXPECT_EQ(scanned.mask, SYSKIND_0);
     }
     scan(word(0x308, 0x2A5C) + word(0x30B, 0x2BFF) + tail);
-    EXPECT_EQ(system_id, 0x2A5C);
+    EXPECT_EQ(last.system_id, 0x2A5C);
 }
 
 TEST_F(Prescan, ConflictingIdsKeepTheFirst) {
     const Scanned scanned = scan(system_words(0x2A5C) + system_words(0x2A5C) + word(0x32B, 0x1234) + tail);
-    EXPECT_EQ(system_id, 0x2A5C);
-    EXPECT_EQ(system_id_conflict, 1);
+    EXPECT_EQ(last.system_id, 0x2A5C);
+    EXPECT_EQ(last.system_id_conflict, 1);
     EXPECT_EQ(scanned.mask, SYSKIND_1 | SYSKIND_3 | SYSKIND_4);
 }
 
@@ -114,7 +111,7 @@ TEST_F(Prescan, NoSystemIdLeavesKindZero) {
     for (const std::string& capture : {std::string(), idle, repeat(idle, 20) + word(0x310) + tail}) {
         const Scanned scanned = scan(capture);
         EXPECT_EQ(scanned.mask, SYSKIND_0);
-        EXPECT_EQ(system_id, 0);
+        EXPECT_EQ(last.system_id, 0);
     }
 }
 
@@ -123,11 +120,11 @@ TEST_F(Prescan, ChannelWordBefore30BChoosesKindFourAtOnce) {
     const Scanned scanned = scan(system_words(0x2A5C) + idle + word(0x100, 0x4321) + word(0x30B, 0x1111) + idle +
                                  word(0x32B, 0x7777) + tail);
     EXPECT_EQ(scanned.mask, SYSKIND_4);
-    EXPECT_EQ(system_id, 0x4321);
-    EXPECT_EQ(system_id_conflict, 0);
+    EXPECT_EQ(last.system_id, 0x4321);
+    EXPECT_EQ(last.system_id_conflict, 0);
     // 0x17C is no channel command.
     scan(system_words(0x2A5C) + word(0x17C, 0x4321) + word(0x30B, 0x1111) + tail);
-    EXPECT_EQ(system_id, 0x2A5C);
+    EXPECT_EQ(last.system_id, 0x2A5C);
 }
 
 TEST_F(Prescan, Fourth309BeforeAChannelSoundsAndChoosesKindTwo) {
@@ -141,13 +138,13 @@ TEST_F(Prescan, Fourth309BeforeAChannelSoundsAndChoosesKindTwo) {
     EXPECT_EQ(tone_frequency, 1000);
     EXPECT_EQ(tone_duration, 200);
     EXPECT_EQ(scanned.mask, SYSKIND_2);
-    EXPECT_EQ(system_id, 0);  // returned before the 0x32B word was seen
+    EXPECT_EQ(last.system_id, 0);  // returned before the 0x32B word was seen
 }
 
-// Guards the start of the pass: a narrow mask left from before must not narrow
-// the channel test, so 0x1E0 still counts as a channel here.
+// Guards the channel test of the pass: it uses the wide plan, in which 0x1E0 counts
+// as a channel, whatever the kinds narrowed to.
 TEST_F(Prescan, ChannelTestUsesTheWidePlanThroughout) {
-    const Scanned scanned = scan(repeat(word(0x309) + word(0x1E0), 4) + tail, {.offsets = false, .mask_before = SYSKIND_3});
+    const Scanned scanned = scan(repeat(word(0x309) + word(0x1E0), 4) + tail);
     EXPECT_EQ(tone_calls, 1);
     EXPECT_EQ(scanned.mask, SYSKIND_2);
 }
@@ -177,9 +174,9 @@ TEST_F(Prescan, Count1FC0DecidesKindTwoAgainstThreeAndFour) {
 TEST_F(Prescan, Pair320Then30BExcludesKindsZeroAndTwo) {
     const std::string counted = repeat(system_words(0x2A5C) + word(0x2F8, 0x1FC0) + idle, 5);
     EXPECT_EQ(scan(counted + tail).mask, SYSKIND_1 | SYSKIND_2);
-    EXPECT_EQ(saw_320_30b, 0);
+    EXPECT_EQ(last.saw_320_30b, 0);
     EXPECT_EQ(scan(counted + word(0x320) + word(0x30B, 0x1234) + tail).mask, SYSKIND_1);
-    EXPECT_EQ(saw_320_30b, 1);
+    EXPECT_EQ(last.saw_320_30b, 1);
 }
 
 TEST_F(Prescan, FourStatusCommandsClearEveryKind) {
@@ -247,15 +244,16 @@ TEST_F(Prescan, OffsetReportNamesTheRecordAfterThePair) {
     EXPECT_EQ(scanned.out, "");
 }
 
-TEST_F(Prescan, ResetClearsWhatThePassLearned) {
+// Nothing a pass learned is carried into the next one.
+TEST_F(Prescan, ASecondPassStartsAfresh) {
     scan(system_words(0x2A5C) + word(0x32B, 0x1234) + word(0x320) + word(0x30B) + tail);
-    ASSERT_EQ(system_id_conflict, 1);
-    ASSERT_EQ(saw_320_30b, 1);
-    input_reset_state();
-    EXPECT_EQ(system_id, 0);
-    EXPECT_EQ(system_id_conflict, 0);
-    EXPECT_EQ(saw_320_30b, 0);
-    EXPECT_EQ(system_kind_mask, 0);
+    ASSERT_EQ(last.system_id_conflict, 1);
+    ASSERT_EQ(last.saw_320_30b, 1);
+    scan("");
+    EXPECT_EQ(last.system_id, 0);
+    EXPECT_EQ(last.system_id_conflict, 0);
+    EXPECT_EQ(last.saw_320_30b, 0);
+    EXPECT_EQ(last.kind_mask, SYSKIND_0);
 }
 
 }  // namespace

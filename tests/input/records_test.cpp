@@ -7,7 +7,6 @@
 
 #include "input/input.h"
 #include "support/temp_fd.h"
-#include "run/run.h"
 
 namespace {
 
@@ -23,15 +22,9 @@ std::string four_byte(std::initializer_list<std::pair<unsigned, unsigned>> recor
 
 struct RecordsTest : ::testing::Test {
     InputReader reader{};
+    Options options;
     std::unique_ptr<BoundHandles> handles;
 
-    void SetUp() override {
-        opt_text = opt_alt_text = opt_six_byte = opt_echo = opt_quiet = 0;
-        in_prescan = 0;
-    }
-    void TearDown() override {
-        opt_text = opt_alt_text = opt_six_byte = opt_echo = opt_quiet = 0;
-    }
     void open_input(const std::string& bytes) {
         handles.reset();  // its end unbinds the handles: before the new binding
         handles = std::make_unique<BoundHandles>(bytes);
@@ -67,7 +60,7 @@ TEST_F(RecordsTest, FourByteDecodeUnpacking) {
         SCOPED_TRACE(c.name);
         open_input(four_byte({{c.flags, c.id}}));
         Osw slot{0, 0, 0, GAP_OTHER, 0x777};
-        ASSERT_EQ(read_record_decode(reader, slot), 0);
+        ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
         EXPECT_EQ(slot.cmd, c.expected.cmd);
         EXPECT_EQ(slot.id, c.expected.id);
         EXPECT_EQ(slot.status, c.expected.status);
@@ -95,7 +88,7 @@ TEST_F(RecordsTest, FourBytePrescanUnpacking) {
         SCOPED_TRACE(c.name);
         open_input(four_byte({{c.flags, c.id}}));
         Osw slot{0, 0, 0, 0x99, 0x98};
-        ASSERT_EQ(read_record_prescan(reader, slot), 0);
+        ASSERT_EQ(read_record_prescan(reader, options, slot), 0);
         EXPECT_EQ(slot.cmd, c.cmd);
         EXPECT_EQ(slot.id, c.slot_id);
         EXPECT_EQ(slot.status, c.status);
@@ -108,7 +101,7 @@ TEST_F(RecordsTest, FourBytePrescanUnpacking) {
 TEST_F(RecordsTest, TimeStampFields) {
     open_input(four_byte({{0xA284, 0x2B6F}}));
     Osw slot{};
-    ASSERT_EQ(read_record_decode(reader, slot), 0);
+    ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
     ASSERT_EQ(slot.gap_kind, GAP_TIME_STAMP);
     EXPECT_EQ(slot.saved_cmd >> 5, 20);                          // hour
     EXPECT_EQ((slot.saved_cmd & 0x1F) * 2 + slot.status, 20);   // minute
@@ -120,17 +113,17 @@ TEST_F(RecordsTest, TimeStampFields) {
 TEST_F(RecordsTest, PartialLastRecordIsTheEnd) {
     open_input(four_byte({{flag_word(0x308, 0x20), 0x2A5C}}) + "\x01\x02");
     Osw slot{};
-    ASSERT_EQ(read_record_decode(reader, slot), 0);
-    EXPECT_EQ(read_record_decode(reader, slot), -1);
+    ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
+    EXPECT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), -1);
     EXPECT_EQ(slot.status, STATUS_END);
     EXPECT_EQ(slot.cmd, CMD_GAP);
     EXPECT_EQ(slot.id, 0x2A5C);  // the dropped bytes reach no field
-    EXPECT_EQ(read_record_decode(reader, slot), -1);
+    EXPECT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), -1);
 
     reader_seek(reader, 0);
-    ASSERT_EQ(read_record_prescan(reader, slot), 0);
+    ASSERT_EQ(read_record_prescan(reader, options, slot), 0);
     Osw before = slot;
-    EXPECT_EQ(read_record_prescan(reader, slot), -1);
+    EXPECT_EQ(read_record_prescan(reader, options, slot), -1);
     EXPECT_EQ(slot.cmd, before.cmd);  // no end marker in the pre-scan
     EXPECT_EQ(slot.status, before.status);
 }
@@ -138,14 +131,14 @@ TEST_F(RecordsTest, PartialLastRecordIsTheEnd) {
 TEST_F(RecordsTest, EmptyCapture) {
     open_input("");
     Osw slot{0x308, 1, 1, 0, 0};
-    EXPECT_EQ(read_record_prescan(reader, slot), -1);
-    EXPECT_EQ(read_record_decode(reader, slot), -1);
+    EXPECT_EQ(read_record_prescan(reader, options, slot), -1);
+    EXPECT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), -1);
     EXPECT_EQ(slot.status, STATUS_END);
     EXPECT_EQ(slot.cmd, CMD_GAP);
 }
 
 TEST_F(RecordsTest, SixByteRecords) {
-    opt_six_byte = 1;
+    options.six_byte = true;
     const struct {
         const char* name;
         unsigned cmd, id, status;
@@ -168,7 +161,7 @@ TEST_F(RecordsTest, SixByteRecords) {
         SCOPED_TRACE(c.name);
         open_input(le16(c.cmd) + le16(c.id) + le16(c.status));
         Osw slot{0, 0, 0, 0x99, 0x98};
-        ASSERT_EQ(read_record_decode(reader, slot), 0);
+        ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
         EXPECT_EQ(slot.cmd, c.decode_cmd);
         EXPECT_EQ(slot.id, c.id);  // left as stored, also without a word
         EXPECT_EQ(slot.status, c.status);
@@ -176,40 +169,40 @@ TEST_F(RecordsTest, SixByteRecords) {
         EXPECT_EQ(slot.saved_cmd, 0x98);
 
         reader_seek(reader, 0);
-        ASSERT_EQ(read_record_prescan(reader, slot), 0);
+        ASSERT_EQ(read_record_prescan(reader, options, slot), 0);
         EXPECT_EQ(slot.cmd, c.prescan_cmd);
         EXPECT_EQ(slot.id, c.prescan_id);
     }
 }
 
 TEST_F(RecordsTest, SixByteRecordsAcrossTheBlockBoundary) {
-    opt_six_byte = 1;
+    options.six_byte = true;
     std::string bytes;
     for (unsigned i = 0; i < 200; ++i) bytes += le16(i) + le16(0x1000 + i) + le16(i & 1);
     open_input(bytes + "\x05\x00\x06\x00");  // and 4 bytes of a cut record
     Osw slot{};
     for (unsigned i = 0; i < 200; ++i) {
-        ASSERT_EQ(read_record_decode(reader, slot), 0);
+        ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
         ASSERT_EQ(slot.cmd, i);
         ASSERT_EQ(slot.id, 0x1000 + i);
         ASSERT_EQ(slot.status, i & 1);
         ASSERT_EQ(reader.record_pos, i * 6);
     }
-    EXPECT_EQ(read_record_decode(reader, slot), -1);
+    EXPECT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), -1);
     EXPECT_EQ(slot.status, STATUS_END);
 }
 
 // The text option decides the form even when the 6-byte option is given too.
 TEST_F(RecordsTest, TextOptionTakesPrecedence) {
-    opt_text = 1;
-    opt_six_byte = 1;
+    options.text = true;
+    options.six_byte = true;
     open_input("G 308 2A5C\n");
     Osw slot{};
-    ASSERT_EQ(read_record_decode(reader, slot), 0);
+    ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
     EXPECT_EQ(slot.cmd, 0x308);
     EXPECT_EQ(slot.id, 0x2A5C);
     EXPECT_EQ(slot.status, STATUS_GROUP);
-    EXPECT_EQ(read_record_decode(reader, slot), -1);
+    EXPECT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), -1);
     EXPECT_EQ(slot.status, STATUS_END);
     EXPECT_EQ(slot.cmd, CMD_GAP);
 }
@@ -217,24 +210,24 @@ TEST_F(RecordsTest, TextOptionTakesPrecedence) {
 // The fixed-column form can give a command of 0x1000 or more, and its marker line
 // carries no word.
 TEST_F(RecordsTest, FixedColumnMarkerValuesBecomeGaps) {
-    opt_text = 1;
-    opt_alt_text = 1;
+    options.text = true;
+    options.alt_text = true;
     open_input("2A5C G 1234\nNO-WORD\n2A5C I 3FF\n");
     Osw slot{};
-    ASSERT_EQ(read_record_decode(reader, slot), 0);
+    ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
     EXPECT_EQ(slot.cmd, CMD_GAP);
     EXPECT_EQ(slot.status, STATUS_GROUP);
-    ASSERT_EQ(read_record_decode(reader, slot), 0);
+    ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
     EXPECT_EQ(slot.cmd, CMD_GAP);
     EXPECT_EQ(slot.status, STATUS_B);
-    ASSERT_EQ(read_record_decode(reader, slot), 0);
+    ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
     EXPECT_EQ(slot.cmd, 0x3FF);
     EXPECT_EQ(slot.status, STATUS_INDIVIDUAL);
 
     reader_seek(reader, 0);
-    ASSERT_EQ(read_record_prescan(reader, slot), 0);
+    ASSERT_EQ(read_record_prescan(reader, options, slot), 0);
     EXPECT_EQ(slot.cmd, 0x1234);  // the pre-scan's step keeps it
-    ASSERT_EQ(read_record_prescan(reader, slot), 0);
+    ASSERT_EQ(read_record_prescan(reader, options, slot), 0);
     EXPECT_EQ(slot.cmd, CMD_GAP);
     EXPECT_EQ(slot.id, CMD_GAP);
 }

@@ -7,23 +7,19 @@
 
 #include "input/input.h"
 #include "support/temp_fd.h"
-#include "run/run.h"
 
 namespace {
 
 struct TextReadersTest : ::testing::Test {
     InputReader reader{};
+    Options options;
     std::unique_ptr<BoundHandles> handles;
 
-    void SetUp() override {
-        opt_text = 1;
-        opt_alt_text = opt_six_byte = opt_echo = opt_quiet = 0;
-        in_prescan = 0;
-    }
-    void TearDown() override {
-        opt_text = opt_alt_text = opt_six_byte = opt_echo = opt_quiet = 0;
-        in_prescan = 0;
-    }
+    void SetUp() override { options.text = true; }
+    // Where the lines go: standard output with the echo option, else nowhere.
+    int echo() const { return options.echo ? HANDLE_STDOUT : NO_ECHO; }
+    int read_text(Osw& slot) { return read_text_osw(reader, options, echo(), slot); }
+    int read_alt_text(Osw& slot) { return read_alt_text_osw(reader, echo(), slot); }
     void open_input(const std::string& text) {
         handles.reset();  // its end unbinds the handles: before the new binding
         handles = std::make_unique<BoundHandles>(text);
@@ -40,15 +36,16 @@ struct LineCase {
 // The slot starts as the previous word left it: fields without a token keep that.
 constexpr Osw previous_word{0x111, 0x2222, STATUS_GROUP, 0, 0};
 
-void expect_line(InputReader& reader, const LineCase& c, int (*read)(InputReader&, Osw&)) {
+template <typename Read>
+void expect_line(const LineCase& c, Read read) {
     SCOPED_TRACE(c.line);
     Osw slot = previous_word;
-    ASSERT_EQ(read(reader, slot), c.result);
+    ASSERT_EQ(read(slot), c.result);
     if (c.result != 0) return;
     EXPECT_EQ(slot.cmd, c.cmd);
     EXPECT_EQ(slot.id, c.id);
     EXPECT_EQ(slot.status, c.status);
-    EXPECT_EQ(read(reader, slot), -1);
+    EXPECT_EQ(read(slot), -1);
 }
 
 TEST_F(TextReadersTest, ThreeTokenForm) {
@@ -68,12 +65,12 @@ TEST_F(TextReadersTest, ThreeTokenForm) {
     };
     for (const auto& c : cases) {
         open_input(std::string(c.line) + "\n");
-        expect_line(reader, c, read_text_osw);
+        expect_line(c, [this](Osw& slot) { return read_text(slot); });
     }
 }
 
 TEST_F(TextReadersTest, FixedColumnForm) {
-    opt_alt_text = 1;
+    options.alt_text = true;
     const LineCase cases[] = {
         {"2A5C G 308", 0, 0x308, 0x2A5C, STATUS_GROUP},
         {"   2A5C I 308 extra", 0, 0x308, 0x2A5C, STATUS_INDIVIDUAL},  // columns count from the first non-blank
@@ -94,97 +91,97 @@ TEST_F(TextReadersTest, FixedColumnForm) {
     };
     for (const auto& c : cases) {
         open_input(std::string(c.line) + "\n");
-        expect_line(reader, c, read_alt_text_osw);
+        expect_line(c, [this](Osw& slot) { return read_alt_text(slot); });
         // read_text_osw hands the call over when the fixed-column option is set.
         open_input(std::string(c.line) + "\n");
-        expect_line(reader, c, read_text_osw);
+        expect_line(c, [this](Osw& slot) { return read_text(slot); });
     }
 }
 
 TEST_F(TextReadersTest, FixedColumnMarkerLine) {
-    opt_alt_text = 1;
+    options.alt_text = true;
     open_input("  NO-WORD seen here\nNO-WOR\nno-word x y\nNO-WORD\n");
     Osw slot = previous_word;
-    ASSERT_EQ(read_alt_text_osw(reader, slot), 0);
+    ASSERT_EQ(read_alt_text(slot), 0);
     EXPECT_EQ(slot.status, STATUS_B);
     EXPECT_EQ(slot.cmd, previous_word.cmd);  // not written
     EXPECT_EQ(slot.id, previous_word.id);
     // "NO-WOR" is too short and "no-word" is in the wrong case: skipped. The last
     // line is the prefix alone.
     slot = previous_word;
-    ASSERT_EQ(read_alt_text_osw(reader, slot), 0);
+    ASSERT_EQ(read_alt_text(slot), 0);
     EXPECT_EQ(slot.status, STATUS_B);
     EXPECT_EQ(reader.record_pos, 39);
-    EXPECT_EQ(read_alt_text_osw(reader, slot), -1);
+    EXPECT_EQ(read_alt_text(slot), -1);
 }
 
 // A short line after a long one must not match the stale bytes behind its end.
 TEST_F(TextReadersTest, ShortLineAfterALongOneReadsNothingStale) {
-    opt_alt_text = 1;
+    options.alt_text = true;
     open_input("NO-WORD\nNO-W\n2A5C G 308 more text\n2A 5 G\n");
     Osw slot{};
-    ASSERT_EQ(read_alt_text_osw(reader, slot), 0);
+    ASSERT_EQ(read_alt_text(slot), 0);
     EXPECT_EQ(slot.status, STATUS_B);
     slot = Osw{};
-    ASSERT_EQ(read_alt_text_osw(reader, slot), 0);  // NO-W is skipped
+    ASSERT_EQ(read_alt_text(slot), 0);  // NO-W is skipped
     EXPECT_EQ(slot.cmd, 0x308);
     EXPECT_EQ(slot.status, STATUS_GROUP);
     // "2A 5 G" ends before the command column, where the line before had "308".
-    EXPECT_EQ(read_alt_text_osw(reader, slot), -1);
+    EXPECT_EQ(read_alt_text(slot), -1);
 }
 
 TEST_F(TextReadersTest, SkippedLinesAreReadPastToTheNextWord) {
     open_input("header line of the capture\nG 308\r\n\r\nI 30B 0010\r\nlast line without LF");
     Osw slot{};
-    ASSERT_EQ(read_text_osw(reader, slot), 0);
+    ASSERT_EQ(read_text(slot), 0);
     EXPECT_EQ(slot.cmd, 0x30B);
     EXPECT_EQ(slot.id, 0x0010);
     EXPECT_EQ(slot.status, STATUS_INDIVIDUAL);
     EXPECT_EQ(reader.record_pos, 36);
-    EXPECT_EQ(read_text_osw(reader, slot), -1);
+    EXPECT_EQ(read_text(slot), -1);
 }
 
 // A line longer than 127 characters is cut, and the rest counts as a line of its own.
 TEST_F(TextReadersTest, LongLineComesInPieces) {
     open_input(std::string(127, 'x') + " G 308 2A5C\n");
     Osw slot{};
-    ASSERT_EQ(read_text_osw(reader, slot), 0);
+    ASSERT_EQ(read_text(slot), 0);
     EXPECT_EQ(slot.cmd, 0x308);
     EXPECT_EQ(slot.id, 0x2A5C);
     EXPECT_EQ(reader.record_pos, 127);
 }
 
 TEST_F(TextReadersTest, EchoOnlyOutsideThePrescan) {
-    opt_echo = 1;
+    options.echo = true;
     const std::string input = "comment\r\nG 308 2A5C\n";
     Osw slot{};
 
-    in_prescan = 1;
+    // The pre-scan's reading step.
     open_input(input);
-    ASSERT_EQ(read_text_osw(reader, slot), 0);
+    ASSERT_EQ(read_record_prescan(reader, options, slot), 0);
     EXPECT_EQ(handles->output(), "");
 
-    in_prescan = 0;
+    // The decode pass's.
     open_input(input);
-    ASSERT_EQ(read_text_osw(reader, slot), 0);
-    ASSERT_EQ(read_text_osw(reader, slot), -1);
+    ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
+    ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), -1);
     EXPECT_EQ(handles->output(), "comment\r\nG 308 2A5C\r\n");  // the skipped line too
 
-    opt_echo = 0;
+    options.echo = false;
     open_input(input);
-    ASSERT_EQ(read_text_osw(reader, slot), 0);
+    ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
     EXPECT_EQ(handles->output(), "");
 }
 
 // An echoed line is outside text: a first byte that looks like a stored text's
 // header is written as it stands, never descrambled.
 TEST_F(TextReadersTest, EchoWritesTheLineAsRead) {
-    opt_echo = 1;
-    opt_alt_text = 1;
+    options.echo = true;
+    options.alt_text = true;
     const std::string odd = "\x85\x41\x42 odd line";
     open_input("   " + odd + "\n");
     Osw slot{};
-    EXPECT_EQ(read_alt_text_osw(reader, slot), -1);
+    EXPECT_EQ(read_alt_text(slot), -1);
     EXPECT_EQ(handles->output(), "   " + odd + "\r\n");
 }
 

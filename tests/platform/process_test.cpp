@@ -1,8 +1,10 @@
 // The process: a piped capture is kept for both passes, a copy that cannot be made
-// ends the run with a message, the stack check, and the exit.
+// ends the run with a message, input that cannot be a capture is refused, the stack
+// check, and the exit.
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -61,7 +63,7 @@ TEST(ProcessStart, PipedCaptureIsReadTwice) {
         close(pipe_fds[1]);
     });
     platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
-    const int code = platform_start(1, plain_argv);
+    const int code = platform_prepare_input();
     feeder.join();
     close(pipe_fds[0]);
     ASSERT_EQ(code, 0);
@@ -81,7 +83,7 @@ TEST(ProcessStart, EmptyPipeGivesAnEmptyCapture) {
     ASSERT_EQ(pipe(pipe_fds), 0);
     close(pipe_fds[1]);
     platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
-    ASSERT_EQ(platform_start(1, plain_argv), 0);
+    ASSERT_EQ(platform_prepare_input(), 0);
     close(pipe_fds[0]);
     InputReader reader{};
     reader_init(reader, HANDLE_STDIN);
@@ -95,7 +97,7 @@ TEST(ProcessStart, CharacterDeviceIsLeftAlone) {
     const int null_fd = open("/dev/null", O_RDONLY);
     ASSERT_GE(null_fd, 0);
     platform_bind_for_test(null_fd, h.out, h.err, "", "/tmp/");
-    ASSERT_EQ(platform_start(1, plain_argv), 0);
+    ASSERT_EQ(platform_prepare_input(), 0);
     EXPECT_EQ(handle_is_file(HANDLE_STDIN), 0);
     close(null_fd);
 }
@@ -114,8 +116,8 @@ TEST(ProcessStart, CopyThatCannotBeWrittenIsFatal) {
         rlimit limit{8192, RLIM_INFINITY};
         if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 91;
         platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
-        const int code = platform_start(1, plain_argv);
-        platform_flush();
+        const int code = platform_prepare_input();
+        output_flush();
         return code;
     });
     EXPECT_EQ(status, 1);
@@ -123,6 +125,101 @@ TEST(ProcessStart, CopyThatCannotBeWrittenIsFatal) {
     EXPECT_NE(errors.find("standard input"), std::string::npos) << errors;
     EXPECT_EQ(errors.substr(errors.size() - 2), "\r\n");
     EXPECT_EQ(temp_fd_contents(h.out), "");
+}
+
+// Start-up reads nothing: a producer that never ends must not keep a version or
+// usage request waiting.
+TEST(ProcessStart, StartReadsNoInput) {
+    BoundHandles h;
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    ASSERT_EQ(write(pipe_fds[1], "ABCD", 4), 4);
+    platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
+    ASSERT_EQ(platform_start(1, plain_argv), 0);
+    char left[8];
+    EXPECT_EQ(read(pipe_fds[0], left, sizeof left), 4);
+    platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+    close(pipe_fds[0]);
+    close(pipe_fds[1]);
+}
+
+// Each refusal comes before anything is read or written to standard output.
+TEST(ProcessStart, InputThatCannotBeACaptureIsRefused) {
+    BoundHandles h;
+    const int directory = open("/tmp", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(directory, 0);
+    const int same = open(("/proc/self/fd/" + std::to_string(h.out)).c_str(), O_RDONLY);
+    ASSERT_GE(same, 0);
+    const struct {
+        const char* name;
+        int in;
+        const char* message;
+    } cases[] = {
+        {"closed", -1, "oswlog: cannot read the capture: Bad file descriptor\r\n"},
+        {"a directory", directory, "oswlog: cannot read the capture: Is a directory\r\n"},
+        {"standard output's own file", same,
+         "oswlog: standard output is the capture file itself; nothing was read or written\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ftruncate(h.err, 0), 0);
+        lseek(h.err, 0, SEEK_SET);
+        platform_bind_for_test(c.in, h.out, h.err, "", "/tmp/");
+        EXPECT_EQ(platform_prepare_input(), 1);
+        output_flush();
+        EXPECT_EQ(temp_fd_contents(h.err), c.message);
+        EXPECT_EQ(temp_fd_contents(h.out), "");
+    }
+    platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+    close(directory);
+    close(same);
+}
+
+// The copy goes where TMPDIR says; one that cannot be made there names the folder
+// and leaves standard input alone.
+TEST(ProcessStart, CopyGoesToTheTemporaryFolderOfTheEnvironment) {
+    BoundHandles h;
+    const int status = in_child([&] {
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) return 90;
+        write_fully(pipe_fds[1], "ABCD");
+        close(pipe_fds[1]);
+        setenv("TMPDIR", "/tmp/oswlog-no-such-folder", 1);
+        platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
+        const int refused = platform_prepare_input();
+        if (handle_is_file(HANDLE_STDIN) != 1 || dos_tell(HANDLE_STDIN) != -1) return 92;  // still the pipe
+        char folder[] = "/tmp/oswlog-tmpdir-XXXXXX";
+        if (mkdtemp(folder) == nullptr) return 93;
+        setenv("TMPDIR", folder, 1);
+        const int made = platform_prepare_input();
+        InputReader reader{};
+        reader_init(reader, HANDLE_STDIN);
+        const bool whole = read_through(reader) == "ABCD";
+        const bool removed = rmdir(folder) == 0;  // empty: the copy has no name
+        output_flush();
+        return refused == 1 && made == 0 && whole && removed ? 0 : 94;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(temp_fd_contents(h.err),
+              "oswlog: cannot make a temporary file in /tmp/oswlog-no-such-folder to hold standard input: "
+              "No such file or directory\r\n");
+}
+
+// With standard output closed, the copy must not become descriptor 1: the log would
+// be written into the capture being read.
+TEST(ProcessStart, CopyNeverTakesAStandardDescriptor) {
+    BoundHandles h;
+    const int status = in_child([&] {
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) return 90;
+        write_fully(pipe_fds[1], "ABCD");
+        close(pipe_fds[1]);
+        close(1);
+        platform_bind_for_test(pipe_fds[0], 1, h.err, "", "/tmp/");
+        if (platform_prepare_input() != 0) return 91;
+        return fcntl(1, F_GETFD) != -1 ? 92 : 0;  // descriptor 1 is still closed
+    });
+    EXPECT_EQ(status, 0);
 }
 
 TEST(ProcessStart, TooSmallAStackIsOutOfMemory) {
@@ -133,7 +230,7 @@ TEST(ProcessStart, TooSmallAStackIsOutOfMemory) {
         limit.rlim_cur = 8 * 1024;
         if (setrlimit(RLIMIT_STACK, &limit) != 0) return 91;
         const int code = platform_start(1, plain_argv);
-        platform_flush();
+        output_flush();
         return code;
     });
     EXPECT_EQ(status, 255);

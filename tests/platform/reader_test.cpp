@@ -1,10 +1,12 @@
 // The buffered input reader: record and line delivery across block boundaries,
-// aligned refills after a seek, seeks inside the buffer, and 64-bit offsets.
+// aligned refills after a seek, seeks inside the buffer, 64-bit offsets, a capture
+// that starts where the handle stood, and failed reads kept apart from the end.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -66,63 +68,70 @@ TEST_F(ReaderTest, RecordsThenShortTailThenEnd) {
     EXPECT_EQ(reader_read(reader, dest, 4), -1);  // stays at the end
 }
 
+constexpr std::int64_t BLOCK = READER_BUFFER_SIZE;
+
 TEST_F(ReaderTest, SixByteRecordStraddlesTheBlockBoundary) {
-    const std::string bytes = numbered_bytes(200 * 6);
+    const std::string bytes = numbered_bytes(12000 * 6);
     auto h = open_input(bytes);
     char dest[6];
     for (int i = 0; i < 170; ++i) ASSERT_EQ(reader_read(reader, dest, 6), 6);
     ASSERT_EQ(reader_read(reader, dest, 6), 6);  // the 171st
     EXPECT_EQ(reader.record_pos, 1020);
     EXPECT_EQ(std::string(dest, 6), bytes.substr(1020, 6));
-    EXPECT_EQ(reader.buffer_pos, 1024);
-    EXPECT_EQ(reader.read_ptr, 2);
+    // The record at the end of the buffer: 4 bytes from this block, 2 from the next.
+    const int last_whole = static_cast<int>(BLOCK / 6);
+    for (int i = 171; i < last_whole; ++i) ASSERT_EQ(reader_read(reader, dest, 6), 6);
+    ASSERT_EQ(reader_read(reader, dest, 6), 6);
+    EXPECT_EQ(reader.record_pos, last_whole * 6);
+    EXPECT_EQ(std::string(dest, 6), bytes.substr(static_cast<std::size_t>(last_whole) * 6, 6));
+    EXPECT_EQ(reader.buffer_pos, BLOCK);
+    EXPECT_EQ(reader.read_ptr, static_cast<std::size_t>(last_whole * 6 + 6 - BLOCK));
 }
 
 TEST_F(ReaderTest, SeekOutsideTheBufferRefillsUpToTheNextBoundary) {
-    const std::string bytes = numbered_bytes(4000);
+    const std::string bytes = numbered_bytes(3 * BLOCK);
     auto h = open_input(bytes);
-    reader_seek(reader, 1000);
+    reader_seek(reader, BLOCK + 1000);
     char dest[30];
     ASSERT_EQ(reader_read(reader, dest, 4), 4);
-    EXPECT_EQ(reader.record_pos, 1000);
-    EXPECT_EQ(reader.buffer_pos, 1000);
-    EXPECT_EQ(reader.buffer_end, 24);  // the refill stopped at offset 1024
-    EXPECT_EQ(std::string(dest, 4), bytes.substr(1000, 4));
+    EXPECT_EQ(reader.record_pos, BLOCK + 1000);
+    EXPECT_EQ(reader.buffer_pos, BLOCK + 1000);
+    EXPECT_EQ(reader.buffer_end, static_cast<std::size_t>(BLOCK - 1000));  // the refill stopped at a boundary
+    EXPECT_EQ(std::string(dest, 4), bytes.substr(BLOCK + 1000, 4));
 
+    reader_seek(reader, 2 * BLOCK - 20);  // inside the buffer
     ASSERT_EQ(reader_read(reader, dest, 30), 30);  // 20 from this block, 10 from the next
-    EXPECT_EQ(std::string(dest, 30), bytes.substr(1004, 30));
-    EXPECT_EQ(reader.buffer_pos, 1024);
-    EXPECT_EQ(reader.buffer_end, 1024);
+    EXPECT_EQ(std::string(dest, 30), bytes.substr(2 * BLOCK - 20, 30));
+    EXPECT_EQ(reader.buffer_pos, 2 * BLOCK);
+    EXPECT_EQ(reader.buffer_end, static_cast<std::size_t>(BLOCK));
 }
 
 TEST_F(ReaderTest, SeekInsideTheBufferMovesOnlyTheReadPosition) {
-    const std::string bytes = numbered_bytes(3000);
+    const std::string bytes = numbered_bytes(BLOCK + 3000);
     auto h = open_input(bytes);
     char dest[4];
     ASSERT_EQ(reader_read(reader, dest, 4), 4);
-    // The platform reads standard input ahead in large blocks: the descriptor stands
-    // at least one block on. A seek inside the reader's buffer must not move it.
     const off_t handle_at = lseek(h->in, 0, SEEK_CUR);
-    ASSERT_GE(handle_at, 1024);
+    ASSERT_EQ(handle_at, BLOCK);  // one whole block read
 
     reader_seek(reader, 0);  // the rewind between the passes, inside the first block
     EXPECT_EQ(lseek(h->in, 0, SEEK_CUR), handle_at);
-    EXPECT_EQ(reader.read_ptr, 0);
-    EXPECT_EQ(reader.buffer_end, 1024);
-    reader_seek(reader, 1023);  // the last buffered byte
+    EXPECT_EQ(reader.read_ptr, 0u);
+    EXPECT_EQ(reader.buffer_end, static_cast<std::size_t>(BLOCK));
+    reader_seek(reader, BLOCK - 1);  // the last buffered byte
     EXPECT_EQ(lseek(h->in, 0, SEEK_CUR), handle_at);
-    EXPECT_EQ(reader.read_ptr, 1023);
+    EXPECT_EQ(reader.read_ptr, static_cast<std::size_t>(BLOCK - 1));
     ASSERT_EQ(reader_read(reader, dest, 1), 1);
-    EXPECT_EQ(dest[0], bytes[1023]);
+    EXPECT_EQ(dest[0], bytes[BLOCK - 1]);
 
     // Just past the last buffered byte: the reader starts afresh and the handle moves.
     lseek(h->in, 0, SEEK_SET);
-    reader_seek(reader, 1024);
-    EXPECT_EQ(lseek(h->in, 0, SEEK_CUR), 1024);
-    EXPECT_EQ(reader.buffer_pos, 1024);
-    EXPECT_EQ(reader.buffer_end, 0);
+    reader_seek(reader, BLOCK);
+    EXPECT_EQ(lseek(h->in, 0, SEEK_CUR), BLOCK);
+    EXPECT_EQ(reader.buffer_pos, BLOCK);
+    EXPECT_EQ(reader.buffer_end, 0u);
     ASSERT_EQ(reader_read(reader, dest, 4), 4);
-    EXPECT_EQ(std::string(dest, 4), bytes.substr(1024, 4));
+    EXPECT_EQ(std::string(dest, 4), bytes.substr(BLOCK, 4));
 }
 
 TEST_F(ReaderTest, RewindAfterReadingToTheEndDeliversEverythingAgain) {
@@ -142,17 +151,17 @@ TEST_F(ReaderTest, RewindAfterReadingToTheEndDeliversEverythingAgain) {
 TEST_F(ReaderTest, OffsetsBeyondFourGigabytes) {
     auto h = open_input("");
     const std::int64_t far = (std::int64_t{5} << 30) + 1000;
-    ASSERT_EQ(ftruncate(h->in, far + 2000), 0) << "sparse file";
+    ASSERT_EQ(ftruncate(h->in, far + BLOCK + 2000), 0) << "sparse file";
     ASSERT_EQ(pwrite(h->in, "ABCDEFGH", 8, far), 8);
     reader_seek(reader, far);
     char dest[8];
     ASSERT_EQ(reader_read(reader, dest, 8), 8);
     EXPECT_EQ(std::string(dest, 8), "ABCDEFGH");
     EXPECT_EQ(reader.record_pos, far);
-    EXPECT_EQ(reader.buffer_end, 24);  // aligned to the file's 1024-byte blocks
-    reader_seek(reader, far + 1996);
+    EXPECT_EQ(reader.buffer_end, static_cast<std::size_t>(BLOCK - 1000));  // aligned to the file's blocks
+    reader_seek(reader, far + BLOCK + 1996);
     EXPECT_EQ(reader_read(reader, dest, 8), 4);
-    EXPECT_EQ(reader.record_pos, far + 1996);
+    EXPECT_EQ(reader.record_pos, far + BLOCK + 1996);
 }
 
 TEST_F(ReaderTest, LinesWithTheRoomOf128) {
@@ -210,6 +219,87 @@ TEST_F(ReaderTest, LineAcrossTheBlockBoundaryStaysInsideItsDestination) {
     EXPECT_STREQ(dest, "123456");
     EXPECT_EQ(std::string(dest + 8, 4), "####");
     EXPECT_EQ(reader_read_line(reader, dest, 8), -1);
+}
+
+// A capture on a handle that does not stand at 0 (the shell let another program read
+// the first bytes): both passes read from there, and record_pos counts in offsets
+// of the file.
+TEST_F(ReaderTest, TheCaptureStartsWhereTheHandleStood) {
+    const std::string bytes = numbered_bytes(40);
+    BoundHandles h(bytes);
+    ASSERT_EQ(lseek(h.in, 6, SEEK_SET), 6);
+    reader_init(reader, HANDLE_STDIN);
+    char dest[4];
+    std::string first;
+    for (int got; (got = reader_read(reader, dest, 4)) > 0;) first.append(dest, static_cast<std::size_t>(got));
+    EXPECT_EQ(first, bytes.substr(6));
+    reader_rewind(reader);
+    ASSERT_EQ(reader_read(reader, dest, 4), 4);
+    EXPECT_EQ(reader.record_pos, 6);
+    EXPECT_EQ(std::string(dest, 4), bytes.substr(6, 4));
+    EXPECT_EQ(reader_error(reader), 0);
+}
+
+// Input that cannot be read must not look like an empty capture: the reader ends
+// the input as before, and keeps the reason.
+TEST_F(ReaderTest, AFailedReadEndsTheInputAndIsKept) {
+    BoundHandles h;
+    const int write_only = open("/dev/null", O_WRONLY);
+    const int directory = open("/tmp", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(write_only, 0);
+    ASSERT_GE(directory, 0);
+    const struct {
+        const char* name;
+        int fd;
+        int code;
+    } cases[] = {
+        {"not open for reading", write_only, EBADF},
+        {"a directory", directory, EISDIR},
+        {"a closed descriptor", -1, EBADF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform_bind_for_test(c.fd, h.out, h.err, "", "/tmp/");
+        reader_init(reader, HANDLE_STDIN);
+        char dest[128];
+        EXPECT_EQ(reader_read(reader, dest, 4), -1);
+        EXPECT_EQ(reader_error(reader), c.code);
+        EXPECT_EQ(reader_read_line(reader, dest, sizeof dest), -1);
+        EXPECT_EQ(reader_error(reader), c.code);
+    }
+    platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+    EXPECT_EQ(report_read_error(EISDIR), 1);
+    EXPECT_EQ(h.errors(), "oswlog: cannot read the capture: Is a directory\r\n");
+    close(write_only);
+    close(directory);
+}
+
+// A pipe delivers what has arrived: records and lines that straddle short reads
+// still come out whole.
+TEST_F(ReaderTest, ShortReadsFromAPipe) {
+    BoundHandles h;
+    int pipe_fds[2];
+    ASSERT_EQ(pipe(pipe_fds), 0);
+    platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
+    reader_init(reader, HANDLE_STDIN);
+    ASSERT_EQ(write(pipe_fds[1], "ABC", 3), 3);
+    std::thread writer([&] {
+        usleep(20'000);
+        if (write(pipe_fds[1], "DEFGH\nline\n", 11) != 11) std::abort();
+        close(pipe_fds[1]);
+    });
+    char dest[16];
+    ASSERT_EQ(reader_read(reader, dest, 4), 4);
+    EXPECT_EQ(std::string(dest, 4), "ABCD");
+    EXPECT_EQ(reader_read_line(reader, dest, sizeof dest), 4);
+    EXPECT_STREQ(dest, "EFGH");
+    EXPECT_EQ(reader_read_line(reader, dest, sizeof dest), 4);
+    EXPECT_EQ(reader.record_pos, 9);
+    EXPECT_EQ(reader_read_line(reader, dest, sizeof dest), -1);
+    EXPECT_EQ(reader_error(reader), 0);
+    writer.join();
+    platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+    close(pipe_fds[0]);
 }
 
 }  // namespace

@@ -155,6 +155,69 @@ TEST(OutputWriter, LineAtTheEndOfTheBufferFlushesWherePiecewiseWritesWould) {
     }
 }
 
+TEST(OutputWriter, LineEndIsASettingOfTheWholeOutput) {
+    const struct {
+        const char* name;
+        LineEnd line_end;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"CR LF", LineEnd::crlf, "a\r\nb\r\nnote\r\n", "e\r\nnote\r\n"},
+        {"LF", LineEnd::lf, "a\nb\nnote\n", "e\nnote\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundHandles h;
+        set_line_end(c.line_end);
+        write_text(HANDLE_STDOUT, "a\nb\n");
+        write_text(HANDLE_STDERR, "e\n");
+        show_message("note\n");
+        EXPECT_EQ(h.output(), c.out);
+        EXPECT_EQ(h.errors(), c.err);
+    }
+    BoundHandles h;  // a new run starts with CR LF again
+    write_text(HANDLE_STDOUT, "\n");
+    EXPECT_EQ(h.output(), "\r\n");
+}
+
+// Output to any handle waits in the buffer; a write to another handle lets it out
+// first, so each file gets its bytes in writing order.
+TEST(OutputWriter, AnyHandleIsBufferedInWritingOrder) {
+    BoundHandles h;
+    const int file = temp_fd_holding("");
+    ASSERT_GE(file, 3);
+    const auto handle = static_cast<std::uint16_t>(file);
+    write_text(handle, "to the file\n");
+    EXPECT_EQ(temp_fd_contents(file), "");
+    write_text(HANDLE_STDOUT, "to standard output\n");
+    EXPECT_EQ(temp_fd_contents(file), "to the file\r\n");
+    EXPECT_EQ(temp_fd_contents(h.out), "");
+    write_text(HANDLE_STDERR, "stats\n");
+    EXPECT_EQ(temp_fd_contents(h.out), "to standard output\r\n");
+    write_text(handle, "more");
+    EXPECT_EQ(output_flush(), 0);
+    EXPECT_EQ(temp_fd_contents(file), "to the file\r\nmore");
+    close(file);
+}
+
+// When the buffer fills, the lines that went out are whole: a line still being
+// written stays for the next write, so an interrupted log never ends in half a line.
+TEST(OutputWriter, AFullBufferWritesOnlyWholeLines) {
+    BoundHandles h;
+    const std::string line(98, 'w');
+    std::string expected;
+    for (int i = 0; i < 700; ++i) {  // over the buffer: one flush on the way
+        write_text(HANDLE_STDOUT, Text(static_cast<const char*>(line.c_str())));
+        write_text(HANDLE_STDOUT, " the end of a line built in two pieces\n");
+        expected += line + " the end of a line built in two pieces\r\n";
+    }
+    const std::string written = temp_fd_contents(h.out);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
+    EXPECT_EQ(expected.substr(0, written.size()), written);
+    EXPECT_EQ(h.output(), expected);
+}
+
 TEST(OutputWriter, FormattedOutput) {
     BoundHandles h;
     text_store_prepare();  // the formatter's digit table, as at start-up

@@ -1,7 +1,12 @@
 // The run sequence's header, as a user sees it at the top of the log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
 #include <string>
+#include <vector>
 
 #include "support/harness.h"
 
@@ -38,4 +43,73 @@ TEST(RunHeader, LongDefinitionIsShownWholeAndUpperCased) {
     EXPECT_EQ(result.code, 0);
     EXPECT_EQ(line_of(result.out, 1), "Fleet map \"B0=A" + blanks + "NOTE\" loaded for system 2A5C");
     EXPECT_EQ(line_of(result.out, 2).rfind("System kind: ", 0), 0u);
+}
+
+namespace {
+
+std::string file_contents(const std::string& path, bool* found = nullptr) {
+    std::string text;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (found != nullptr) *found = f != nullptr;
+    if (f == nullptr) return text;
+    char block[4096];
+    for (std::size_t got; (got = std::fread(block, 1, sizeof block, f)) > 0;) text.append(block, got);
+    std::fclose(f);
+    return text;
+}
+
+// The end-to-end cases, in name order.
+std::vector<std::string> e2e_cases() {
+    std::vector<std::string> names;
+    DIR* dir = opendir(OSWLOG_E2E_DIR);
+    if (dir == nullptr) return names;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        const std::string suffix = ".osw";
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
+            names.push_back(name.substr(0, name.size() - suffix.size()));
+        }
+    }
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The expected file of a case with its folder placeholder filled in.
+std::string expected(const std::string& path, const std::string& directory) {
+    std::string text = file_contents(path);
+    const std::string placeholder = "@DIR@/";
+    for (std::size_t at; (at = text.find(placeholder)) != std::string::npos;) {
+        text.replace(at, placeholder.size(), directory);
+    }
+    return text;
+}
+
+void expect_case(const std::string& name) {
+    SCOPED_TRACE(name);
+    const std::string base = std::string(OSWLOG_E2E_DIR) + "/" + name;
+    RunOptions options;
+    std::string args = file_contents(base + ".args");
+    while (!args.empty() && (args.back() == '\n' || args.back() == '\r')) args.pop_back();
+    options.tail = args;
+    bool has_map = false;
+    options.fleetmap = file_contents(base + ".fleetmap.txt", &has_map);
+    options.has_fleetmap = has_map;
+    const RunResult result = run_capture(file_contents(base + ".osw"), options);
+    const std::string code = file_contents(base + ".code");
+    EXPECT_EQ(result.code, code.empty() ? 0 : std::atoi(code.c_str()));
+    EXPECT_EQ(result.out, expected(base + ".out", result.directory));
+    EXPECT_EQ(result.err, expected(base + ".err", result.directory));
+}
+
+}  // namespace
+
+// Runs leave nothing behind: every end-to-end case, one after another in this one
+// process, in both orders, gives the bytes its own process gives (the expected files).
+TEST(RunFunction, RunsInOneProcessGiveTheBytesOfSeparateProcesses) {
+    std::vector<std::string> names = e2e_cases();
+    ASSERT_GT(names.size(), 10u);
+    for (const std::string& name : names) expect_case(name);
+    std::reverse(names.begin(), names.end());
+    for (const std::string& name : names) expect_case(name);
 }

@@ -27,11 +27,17 @@ RunResult run_capture(const std::string& capture, const RunOptions& options) {
     const int out = temp_fd_holding("");
     const int err = temp_fd_holding("");
     platform_bind_for_test(in, out, err, options.tail.c_str(), directory.c_str());
-    reset_program_state();
+    platform_reset_state();
+    text_store_prepare();
 
     RunResult result;
+    result.directory = directory;
     try {
-        result.code = run_program();
+        // The same calls as the program's own start: the tail as the platform gives
+        // it, and the map named by its path (the place the program itself looks).
+        char tail[COMMAND_TAIL_SIZE];
+        read_command_tail(tail);
+        result.code = run_command(read_options(tail), FleetMapSource{map_path.c_str()});
         platform_flush();
     } catch (const ProgramExit& exit) {
         result.code = exit.code;

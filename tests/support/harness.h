@@ -8,6 +8,7 @@ struct RunResult {
     std::string out;  // standard output, CR LF line ends as written
     std::string err;  // standard error
     int code = -1;    // exit code
+    std::string directory;  // the program's directory during the run, ending with '/'
 };
 
 struct RunOptions {
