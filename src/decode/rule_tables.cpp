@@ -6,7 +6,7 @@
 #include <tuple>
 #include <utility>
 
-#include "decode/rule_index.h"
+#include "decode/rule_index_build.h"
 #include "input/input.h"
 
 namespace {
