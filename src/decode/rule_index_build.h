@@ -365,7 +365,8 @@ consteval IndexWork index_work(const RuleRow* rows, std::size_t row_count, Index
             RuleCandidate admitted[ROW_LIMIT] = {};
             std::size_t admitted_count = 0;
             for (std::size_t w = 0; w < 2; ++w) {
-                for (std::uint64_t bits = work.a.can[ca].bits[w] & work.b.can[cb].bits[w]; bits != 0; bits &= bits - 1) {
+                const std::uint64_t both = work.a.can[ca].bits[w] & work.b.can[cb].bits[w];
+                for (std::uint64_t bits = both; bits != 0; bits &= bits - 1) {
                     const std::size_t r = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
                     if (!possible[r]) continue;
                     std::uint8_t checks = other_checks[r];
