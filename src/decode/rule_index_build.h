@@ -95,8 +95,9 @@ constexpr ValueSet passed_by(std::uint16_t test, std::uint16_t high, bool widest
 namespace rule_index_build {
 
 // The building is written to stay well inside the compilers' budgets for evaluation
-// while compiling: sets of rows are bit sets, and equal classes, pages and lists are
-// found by a hash, never by comparing each with all before it.
+// while compiling: sets of rows are bit sets, equal classes and lists are found by a
+// hash rather than by comparing each with all before it, and a page that one class
+// fills whole is made once for that class.
 constexpr std::size_t ROW_LIMIT = 128;     // rows a RowSet holds
 constexpr std::size_t CLASS_LIMIT = 128;   // classes of one key
 constexpr std::size_t PAGE_LIMIT = 32;     // distinct pages of one key
