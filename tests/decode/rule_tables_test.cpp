@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "decode/decode_internal.h"
@@ -610,8 +611,18 @@ std::set<std::string> id_forms(const WordPair& w) {
     if (line.find(';') != std::string::npos) return ::testing::AssertionFailure() << "';' in: " << line;
     const std::size_t name_end = line.find(": ");
     std::string body = name_end == std::string::npos ? std::string() : line.substr(name_end + 2);
+    // Built afresh rather than with std::string::replace, which GCC 12 warns about
+    // wrongly (-Wrestrict) once inlined here.
     for (const char* phrase : prose_phrases) {
-        for (std::size_t at; (at = body.find(phrase)) != std::string::npos;) body.replace(at, std::strlen(phrase), "~");
+        const std::size_t length = std::strlen(phrase);
+        std::string folded;
+        std::size_t from = 0;
+        for (std::size_t at; (at = body.find(phrase, from)) != std::string::npos; from = at + length) {
+            folded.append(body, from, at - from);
+            folded += '~';
+        }
+        folded.append(body, from, std::string::npos);
+        body = std::move(folded);
     }
     const std::vector<std::string> words = words_of(body);
     const std::set<std::string> ids = id_forms(w);
@@ -675,6 +686,19 @@ TEST(RuleTemplates, MainTemplatesReadWellInEveryKind) {
 
 TEST(RuleTemplates, PairTemplatesReadWellInEveryKind) {
     expect_every_template_reads_well("pair", pair_rules, pair_cases, PAIR_RULE_COUNT);
+}
+
+// A handler cuts its line two characters after the first ':', so a label template
+// with a ':' of its own would lose the handler's detail.
+TEST(RuleTemplates, HandlerLabelsHoldNoColon) {
+    for (const auto& [table, rows, count] : {std::tuple{"main", +main_rules, MAIN_RULE_COUNT},
+                                             std::tuple{"pair", +pair_rules, PAIR_RULE_COUNT}}) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((rows[i].flags & FLAG_HANDLER) == 0 || !has_template(rows[i])) continue;
+            SCOPED_TRACE(std::string(table) + " row " + std::to_string(i));
+            EXPECT_EQ(std::string(rows[i].template_text.str()).find(':'), std::string::npos);
+        }
+    }
 }
 
 // The check itself: each fault it exists for is caught.
