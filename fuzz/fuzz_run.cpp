@@ -27,7 +27,9 @@
 
 namespace {
 
-const char* const forms[] = {"", "-6", "-T", "-A", "-T -ECHO", "-A -ECHO", "-Q", "-6 -Q", "-T -Q", "-RAW10", "-O", "-6 -O"};
+const char* const forms[] = {"", "-6", "-T", "-A", "-T -ECHO", "-A -ECHO", "-Q", "-6 -Q", "-T -Q", "-RAW10", "-O", "-6 -O",
+                             "--json --activity", "-T --csv --activity", "-6 --json --talkgroup=234,1B7 --no-idle",
+                             "--radio=4031 --channel=450 --activity"};
 
 const char* const definitions[] = {
     "B0=A,B1=B,B2=M,B4=O",
@@ -185,7 +187,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         __builtin_trap();
     }
     const Options& options = line.options;
-    if (code == 0 && line.misuse == Misuse::none && !options.quiet && !options.raw_repeat && !options.echo && !options.help && !options.version) {
+    // Every record has a line of its own only in a whole text log.
+    const bool whole_log = options.form == OutputForm::text && !options.filtering() && !options.no_idle;
+    if (code == 0 && line.misuse == Misuse::none && whole_log && !options.quiet && !options.raw_repeat &&
+        !options.echo && !options.help && !options.version) {
         if (!options.text) {
             check_every_record_logged(options, data + pos, size - pos, out);
         } else if (!options.alt_text) {

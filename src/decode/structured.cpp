@@ -425,7 +425,10 @@ void add_text_field(MessageFields& fields, FieldName name, const char* text) {
 
 void emit_note(DecodeState& state, NoteKind kind, const char* line) {
     if (!state.hold_notes) {
-        write_text(state.setup.out, line);
+        // A quiet run has no message to hold them for: beside a structured form's
+        // lines they go to standard error.
+        const bool text_form = state.setup.options.form == OutputForm::text;
+        write_text(text_form ? state.setup.out : state.setup.errors, line);
         return;
     }
     HeldNotes& notes = state.notes;
