@@ -189,6 +189,7 @@ int load_fleet_map(const FleetMapSource& source, std::uint16_t system_id, std::u
     char path[PATH_BUFFER_SIZE] = {};
     std::uint16_t handle = 0;
     if (open_fleet_file(source, out, &handle, path) != 0) return 1;
+    text_copy(load.file, sizeof load.file, Text(static_cast<const char*>(path)));
 
     LineFile file;
     line_file_init(file, handle);
@@ -198,6 +199,7 @@ int load_fleet_map(const FleetMapSource& source, std::uint16_t system_id, std::u
     const int found = find_system_line(file, path, system_id, &whole, &rest, &number);
     dos_close(handle);  // the line stays in the buffer, which closing leaves alone
     if (found != 0) return 1;
+    load.line_number = number;
 
     // One separator after the ID, whatever it is; none when the ID ends the line.
     if (*rest != 0) ++rest;

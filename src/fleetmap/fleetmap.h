@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "input/osw.h"
+#include "platform/platform.h"
 #include "text/text.h"
 
 // One defined range of IDs with the bit split of its size letter.
@@ -50,6 +51,8 @@ constexpr char SYSTEM_FLEET_MAP_FILE[] = "/etc/oswlog/fleetmap.txt";
 struct FleetMapLoad {
     FleetMap map;
     char line[FLEET_LINE_SIZE] = {};  // the definition text of the system's line, as shown in the header
+    char file[PATH_BUFFER_SIZE] = {};  // the fleet-map file searched; empty when none was found
+    std::int64_t line_number = 0;      // the system's line in it, from 1; 0 when none
     // The kinds a found line leaves possible: kinds 0 and 2 carry a fleet map, kinds
     // 1, 3 and 4 do not. SYSKIND_ALL when no line was found.
     std::uint16_t kinds_kept = SYSKIND_ALL;

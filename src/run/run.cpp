@@ -101,10 +101,12 @@ void print_kinds(std::uint16_t out, bool saw_320_30b, std::uint16_t kind_mask) {
 }
 
 // {"type":"header","program":"oswlog","version":"...","input":"4-byte","system":"2A5C",
-//  "system_dec":10844,"system_id_conflict":false,"fleet_map":"B0=A ..."|null,
+//  "system_dec":10844,"system_id_conflict":false,"fleet_map_file":"/etc/oswlog/fleetmap.txt",
+//  "fleet_map_line_number":3,"fleet_map":"B0=A ..."|null,
 //  "site_broadcasts_seen":false,"kinds":[1,3],"kind_names":["...","..."]}
 void print_json_header(std::uint16_t out, const Options& options, const PrescanResult& learned,
-                       const char* fleet_line, std::uint16_t kind_mask) {
+                       const FleetMapLoad& load, bool loaded, std::uint16_t kind_mask) {
+    const char* fleet_line = loaded ? static_cast<const char*>(load.line) : nullptr;
     StructLine line;
     line_reset(line);
     json_open(line, '{');
@@ -128,6 +130,18 @@ void print_json_header(std::uint16_t out, const Options& options, const PrescanR
     }
     json_key(line, Text("system_id_conflict"));
     json_bool(line, learned.system_id_conflict);
+    json_key(line, Text("fleet_map_file"));
+    if (load.file[0] != 0) {
+        json_string(line, Text(static_cast<const char*>(load.file)));
+    } else {
+        json_null(line);
+    }
+    json_key(line, Text("fleet_map_line_number"));
+    if (loaded) {
+        json_number(line, load.line_number);
+    } else {
+        json_null(line);
+    }
     json_key(line, Text("fleet_map"));
     if (fleet_line != nullptr) {
         json_string(line, fleet_line, text_length(Text(fleet_line)));
@@ -204,8 +218,7 @@ int run_capture(const RunRequest& request) {
     // No kind left means the patterns contradicted each other: any kind may apply.
     if (kind_mask == 0) kind_mask = SYSKIND_ALL;
     if (json) {
-        print_json_header(out, options, learned, loaded == 0 ? static_cast<const char*>(load.line) : nullptr,
-                          kind_mask);
+        print_json_header(out, options, learned, load, loaded == 0, kind_mask);
     } else {
         print_kinds(text_out, learned.saw_320_30b, kind_mask);
     }
