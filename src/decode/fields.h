@@ -15,11 +15,11 @@
 #include "text/text.h"
 
 // Field names, in no particular order; the text of each is its spelling.
-#define OSWLOG_FIELD_NAMES(X)                                                                              \
-    X(radio) X(radio_2) X(called_radio) X(talkgroup) X(channel) X(input_channel) X(output_channel)      \
-    X(control_channel) X(site) X(system) X(other_system) X(status) X(message_number) X(subfleet)        \
-    X(patch_id) X(size_code) X(options) X(digital) X(id) X(id_2) X(command) X(command_2) X(function)   \
-    X(function_code) X(code) X(number) X(band) X(features) X(slot_text) X(date)                          \
+#define OSWLOG_FIELD_NAMES(X)                                                                             \
+    X(radio) X(radio_2) X(called_radio) X(talkgroup) X(channel) X(input_channel) X(output_channel)        \
+    X(control_channel) X(site) X(system) X(other_system) X(status) X(message_number) X(subfleet)          \
+    X(patch_id) X(size_code) X(options) X(digital) X(id) X(id_2) X(command) X(command_2) X(function)      \
+    X(function_code) X(code) X(number) X(band) X(features) X(slot_text) X(date)                           \
     X(detail) X(state)
 
 enum class FieldName : std::uint8_t {
