@@ -16,6 +16,11 @@ for capture in "$captures"/*.osw; do
   [ -f "${capture%.osw}.args" ] && args=$(cat "${capture%.osw}.args")
   # shellcheck disable=SC2086
   ./oswlog $args <"$capture" >>texts 2>&1
+  # The structured forms and the activity report write phrases of their own.
+  # shellcheck disable=SC2086
+  ./oswlog $args --json --activity <"$capture" >>texts 2>&1
+  # shellcheck disable=SC2086
+  ./oswlog $args --csv --activity <"$capture" >>texts 2>&1
 done
 # Phrases: runs of letters and blanks of 10 or more characters, trimmed.
 tr -c 'A-Za-z \n' '\n' <texts | sed 's/^ *//; s/ *$//' | awk 'length($0) >= 10' |

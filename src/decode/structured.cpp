@@ -15,7 +15,7 @@ namespace {
 
 STORED_TEXT auto name_unknown = scramble_text("unknown");
 STORED_TEXT auto name_unknown_near_gap = scramble_text("unknown_near_gap");
-STORED_TEXT auto name_unreliable_after_gap = scramble_text("unreliable_after_gap");
+STORED_TEXT auto name_after_gap = scramble_text("unreliable_after_gap");
 STORED_TEXT auto name_site_broadcast = scramble_text("site_broadcast");
 STORED_TEXT auto name_site_features = scramble_text("site_features");
 STORED_TEXT auto name_internal_error = scramble_text("internal_error");
@@ -31,7 +31,7 @@ Text code_message_name(CodeMessage message) {
     case CodeMessage::unknown_near_gap:
         return name_unknown_near_gap;
     case CodeMessage::unreliable_after_gap:
-        return name_unreliable_after_gap;
+        return name_after_gap;
     case CodeMessage::site_broadcast:
         return name_site_broadcast;
     case CodeMessage::site_features:

@@ -25,6 +25,11 @@ STORED_TEXT auto msg_pairs_full =
     scramble_text("Note: too many pairs of IDs to count them all; radios, talkgroups and channels are lower bounds\n");
 STORED_TEXT auto fmt_record = scramble_text("record %l");
 
+// Keys of ten letters or more are stored like every phrase the program writes.
+STORED_TEXT auto key_tg_count = scramble_text("talkgroups");
+STORED_TEXT auto key_affil_count = scramble_text("affiliations");
+STORED_TEXT auto key_emerg_count = scramble_text("emergencies");
+
 constexpr std::size_t CELL_SIZE = 32;
 
 // A talkgroup as the log shows it (the group form), a radio in four digits.
@@ -40,7 +45,7 @@ void when_text(std::uint32_t time, std::uint32_t record, char (&out)[CELL_SIZE])
     }
 }
 
-std::size_t sorted_talkgroups(ActivityCounts& counts) {
+std::size_t sort_by_talkgroup(ActivityCounts& counts) {
     std::size_t n = 0;
     for (std::size_t id = 0; id < ACTIVITY_ID_COUNT; ++id)
         if (counts.talkgroups[id].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(id);
@@ -55,7 +60,7 @@ std::size_t sorted_talkgroups(ActivityCounts& counts) {
     return n;
 }
 
-std::size_t sorted_radios(ActivityCounts& counts) {
+std::size_t sort_by_radio(ActivityCounts& counts) {
     std::size_t n = 0;
     for (std::size_t id = 0; id < ACTIVITY_ID_COUNT; ++id)
         if (counts.radios[id].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(id);
@@ -69,7 +74,7 @@ std::size_t sorted_radios(ActivityCounts& counts) {
     return n;
 }
 
-std::size_t sorted_channels(ActivityCounts& counts) {
+std::size_t sort_by_channel(ActivityCounts& counts) {
     std::size_t n = 0;
     for (std::size_t channel = 0; channel < ACTIVITY_CHANNEL_COUNT; ++channel)
         if (counts.channels[channel].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(channel);
@@ -107,8 +112,8 @@ void find_busiest(const ActivityCounts& counts, Busiest& busiest) {
     }
 }
 
-void put_number_member(StructLine& line, const char* key, std::int64_t value) {
-    json_key(line, Text(key));
+void put_number_member(StructLine& line, Text key, std::int64_t value) {
+    json_key(line, key);
     json_number(line, value);
 }
 
@@ -141,7 +146,7 @@ void print_activity_text(ActivityCounts& counts, std::uint16_t out) {
     char last[CELL_SIZE];
     write_text(out, msg_talkgroup_heading);
     write_text(out, msg_talkgroup_columns);
-    std::size_t n = sorted_talkgroups(counts);
+    std::size_t n = sort_by_talkgroup(counts);
     for (std::size_t i = 0; i < n; ++i) {
         const TalkgroupActivity& entry = counts.talkgroups[counts.order[i]];
         talkgroup_text(counts.order[i], id);
@@ -153,7 +158,7 @@ void print_activity_text(ActivityCounts& counts, std::uint16_t out) {
     }
     write_text(out, msg_radio_heading);
     write_text(out, msg_radio_columns);
-    n = sorted_radios(counts);
+    n = sort_by_radio(counts);
     for (std::size_t i = 0; i < n; ++i) {
         const RadioActivity& entry = counts.radios[counts.order[i]];
         radio_text(counts.order[i], id);
@@ -165,7 +170,7 @@ void print_activity_text(ActivityCounts& counts, std::uint16_t out) {
     write_text(out, msg_channel_columns);
     static Busiest busiest;  // 6 KiB of work space, outside the stack; refilled by every report
     find_busiest(counts, busiest);
-    n = sorted_channels(counts);
+    n = sort_by_channel(counts);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint16_t channel = counts.order[i];
         const ChannelActivity& entry = counts.channels[channel];
@@ -189,9 +194,11 @@ void print_activity_json(ActivityCounts& counts, std::uint16_t out) {
     json_number(line, CALL_WINDOW);
     line_put(line, Text(",\"pairs_full\":"));
     json_bool(line, counts.pairs_full);
-    line_put(line, Text(",\"talkgroups\":["));
+    line.first = false;  // the members above were written whole
+    json_key(line, key_tg_count);
+    line_put(line, "[", 1);
     write_piece(out, line);
-    std::size_t n = sorted_talkgroups(counts);
+    std::size_t n = sort_by_talkgroup(counts);
     for (std::size_t i = 0; i < n; ++i) {
         const TalkgroupActivity& entry = counts.talkgroups[counts.order[i]];
         line_reset(line);
@@ -216,7 +223,7 @@ void print_activity_json(ActivityCounts& counts, std::uint16_t out) {
     line_reset(line);
     line_put(line, Text("],\"radios\":["));
     write_piece(out, line);
-    n = sorted_radios(counts);
+    n = sort_by_radio(counts);
     for (std::size_t i = 0; i < n; ++i) {
         const RadioActivity& entry = counts.radios[counts.order[i]];
         line_reset(line);
@@ -224,11 +231,11 @@ void print_activity_json(ActivityCounts& counts, std::uint16_t out) {
         json_open(line, '{');
         radio_text(counts.order[i], id);
         put_id_member(line, "radio", "radio_dec", id, counts.order[i]);
-        put_number_member(line, "talkgroups", entry.talkgroups);
+        put_number_member(line, key_tg_count, entry.talkgroups);
         put_number_member(line, "grants", entry.grants);
-        put_number_member(line, "affiliations", entry.affiliations);
+        put_number_member(line, key_affil_count, entry.affiliations);
         put_number_member(line, "statuses", entry.statuses);
-        put_number_member(line, "emergencies", entry.emergencies);
+        put_number_member(line, key_emerg_count, entry.emergencies);
         put_number_member(line, "messages", entry.messages);
         json_close(line, '}');
         line_put(line, "", 0);
@@ -239,7 +246,7 @@ void print_activity_json(ActivityCounts& counts, std::uint16_t out) {
     write_piece(out, line);
     static Busiest busiest;  // 6 KiB of work space, outside the stack; refilled by every report
     find_busiest(counts, busiest);
-    n = sorted_channels(counts);
+    n = sort_by_channel(counts);
     for (std::size_t i = 0; i < n; ++i) {
         const std::uint16_t channel = counts.order[i];
         const ChannelActivity& entry = counts.channels[channel];

@@ -36,6 +36,9 @@ STORED_TEXT auto msg_kind_name_4 = scramble_text("VHF/UHF");
 STORED_TEXT auto msg_header_end = scramble_text("\n\n");
 STORED_TEXT auto fmt_partial_record = scramble_text("oswlog: the last %l byte%1p of the capture: too few for a whole record\n");
 
+// Keys of ten letters or more are stored like every phrase the program writes.
+STORED_TEXT auto key_site_bc_seen = scramble_text("site_broadcasts_seen");
+
 const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, msg_kind_name_3, msg_kind_name_4};
 
 // The definition is shown whole, and it may be as long as a fleet-map line: print_to's
@@ -148,7 +151,7 @@ void print_json_header(std::uint16_t out, const Options& options, const PrescanR
     } else {
         json_null(line);
     }
-    json_key(line, Text("site_broadcasts_seen"));
+    json_key(line, key_site_bc_seen);
     json_bool(line, learned.saw_320_30b);
     json_key(line, Text("kinds"));
     json_open(line, '[');

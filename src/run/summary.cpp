@@ -23,6 +23,11 @@ STORED_TEXT auto msg_fleet_map_missing = scramble_text("Warning: some IDs were c
 STORED_TEXT auto fmt_repeat_count =
     scramble_text("Warning: %l repeat alert%1p (a channel reassigned within 20 records)\n");
 
+// Keys of ten letters or more are stored like every phrase the program writes.
+STORED_TEXT auto key_cw_id = scramble_text("cw_identification");
+STORED_TEXT auto key_site_ident = scramble_text("site_identifier_text");
+STORED_TEXT auto key_stats = scramble_text("statistics");
+
 // Plain by design: this line is the one most often read by scripts.
 const char* const fmt_statistics = "%,l OSW's; %,l table lookups (%.2l per OSW).\n";
 
@@ -116,12 +121,12 @@ void print_json_summary(std::uint16_t system_id, const SummaryFacts& facts, std:
     }
     json_key(line, Text("one_word_system_id"));
     json_bool(line, facts.special_flag_seen);
-    json_key(line, Text("cw_identification"));
+    json_key(line, key_cw_id);
     json_bool(line, facts.status_ef_seen);
     char ident_text[IDENT_TEXT_SIZE];
     text_copy(ident_text, sizeof ident_text, Text(static_cast<const char*>(facts.ident_text)));
     strip_trailing_blanks(ident_text);
-    json_key(line, Text("site_identifier_text"));
+    json_key(line, key_site_ident);
     if (ident_text[0] != 0) {
         json_string(line, static_cast<const char*>(ident_text));
     } else {
@@ -140,7 +145,7 @@ void print_json_summary(std::uint16_t system_id, const SummaryFacts& facts, std:
     json_bool(line, facts.fleet_mismatch_seen);
     json_key(line, Text("repeat_alerts"));
     json_number(line, facts.repeat_count);
-    json_key(line, Text("statistics"));
+    json_key(line, key_stats);
     const auto searches = static_cast<std::int64_t>(facts.osw_search_count);
     const auto lookups = static_cast<std::int64_t>(facts.table_lookup_count);
     if (searches >= 2) {
