@@ -120,6 +120,7 @@ struct DecodeState {
     MessageFields fields;         // the fields of the message being built
     HeldNotes notes;              // notes and alerts of the message being built
     StructuredNames names;        // made when fields are gathered
+    StructLine csv_work;          // a CSV row's raw forms and notes, before they become fields
     std::int64_t offsets[OFFSET_RING_SIZE] = {};   // capture offset of record n at n % size
     char last_time[TIME_TEXT_SIZE] = {};           // the latest time stamp written; empty before the first
     std::uint32_t time_record = 0;                 // its record number; 0 before the first

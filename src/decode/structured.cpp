@@ -293,23 +293,21 @@ void write_json_message(DecodeState& state, const RuleRow* row, int words, Text 
 }
 
 // The values of one class, joined by blanks: the CSV columns radio, talkgroup,
-// channel and site.
+// channel and site. Digits only, so the field needs no quotes.
 void csv_class(StructLine& line, const MessageFields& fields, FieldClass wanted) {
-    char joined[MESSAGE_FIELD_LIMIT * FIELD_TEXT_SIZE];
-    joined[0] = 0;
+    csv_field(line, "", 0);
+    bool first = true;
     for (std::size_t i = 0; i < fields.count; ++i) {
         const MessageField& field = fields.items[i];
         if (field_class(field.name) != wanted) continue;
-        if (joined[0] != 0) text_append(joined, sizeof joined, Text(' '));
+        if (!first) line_put(line, " ", 1);
+        first = false;
         if (field.form == FieldForm::number) {
-            char digits[24];
-            wide_to_text(field.value, digits);
-            text_append(joined, sizeof joined, Text(static_cast<const char*>(digits)));
+            json_number(line, field.value);
         } else {
-            text_append(joined, sizeof joined, Text(static_cast<const char*>(field.shown)));
+            line_put(line, field.shown, text_length(Text(static_cast<const char*>(field.shown))));
         }
     }
-    csv_field(line, static_cast<const char*>(joined));
 }
 
 void write_csv_message(DecodeState& state, int words, Text text, const RuleRow* row) {
@@ -318,8 +316,9 @@ void write_csv_message(DecodeState& state, int words, Text text, const RuleRow* 
     line_reset(line);
     csv_number(line, record);
     csv_number(line, record_offset(state, record));
-    csv_field(line, static_cast<const char*>(state.last_time));
-    StructLine raw;
+    // The time, raw forms, names and IDs hold no comma, quote or line end.
+    csv_plain(line, state.last_time, text_length(Text(static_cast<const char*>(state.last_time))));
+    StructLine& raw = state.csv_work;
     line_reset(raw);
     put_raw_form(raw, state.queue.entries[0]);
     const Osw* second = words == 2 ? second_word(state) : nullptr;
@@ -327,8 +326,9 @@ void write_csv_message(DecodeState& state, int words, Text text, const RuleRow* 
         line_put(raw, " / ", 3);
         put_raw_form(raw, *second);
     }
-    csv_field(line, raw.text, raw.used);
-    csv_field(line, message_name(state, row));
+    csv_plain(line, raw.text, raw.used);
+    const KeyText& name = message_name_key(state, row);
+    csv_plain(line, name.text + 1, name.length - 2u);  // without its quotes
     csv_class(line, state.fields, FieldClass::radio);
     csv_class(line, state.fields, FieldClass::talkgroup);
     csv_class(line, state.fields, FieldClass::channel);
@@ -336,8 +336,9 @@ void write_csv_message(DecodeState& state, int words, Text text, const RuleRow* 
     const char* options = "";
     for (std::size_t i = 0; i < state.fields.count; ++i)
         if (state.fields.items[i].name == FieldName::options) options = state.fields.items[i].shown;
-    csv_field(line, options);
-    csv_field(line, text);
+    csv_field(line, options, text_length(Text(options)));
+    const char* plain = text.str();
+    csv_quoted(line, plain, text_length(Text(plain)));
     // The notes and alerts of the message, joined by " | ".
     line_reset(raw);
     for (std::size_t i = 0; i < state.notes.count; ++i) {

@@ -30,6 +30,20 @@ constexpr EscapeTable escape_table = build_escape_table();
 
 inline bool needs_escape(unsigned char c) { return escape_table.escape[c]; }
 
+// The characters that make a CSV field need its quotes.
+struct CsvTable {
+    bool special[256];
+};
+consteval CsvTable build_csv_table() {
+    CsvTable table{};
+    table.special[static_cast<unsigned char>(',')] = true;
+    table.special[static_cast<unsigned char>('"')] = true;
+    table.special[static_cast<unsigned char>('\r')] = true;
+    table.special[static_cast<unsigned char>('\n')] = true;
+    return table;
+}
+constexpr CsvTable csv_table = build_csv_table();
+
 
 
 // Whether any of eight bytes needs an escape: below 0x20, 0x7F or above, '"' or '\\'.
@@ -216,16 +230,10 @@ void json_close(StructLine& line, char bracket) {
     line.first = false;
 }
 
-void csv_field(StructLine& line, const char* text, std::size_t n) {
-    put_separator(line);
-    const bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ' || std::memchr(text, ',', n) != nullptr ||
-                                 std::memchr(text, '"', n) != nullptr || std::memchr(text, '\n', n) != nullptr ||
-                                 std::memchr(text, '\r', n) != nullptr);
-    if (!quote) {
-        line_put(line, text, n);
-        return;
-    }
-    // Quoted: each '"' doubled, the runs between them copied whole.
+namespace {
+
+// The field in its quotes, each '"' doubled: the runs between them copied whole.
+void csv_quoted_rest(StructLine& line, const char* text, std::size_t n) {
     put_char(line, '"');
     const char* start = text;
     const char* search = text;
@@ -238,6 +246,29 @@ void csv_field(StructLine& line, const char* text, std::size_t n) {
     }
     line_put(line, start, static_cast<std::size_t>(end - start));
     line_put(line, "\"", 1);
+}
+
+}  // namespace
+
+void csv_field(StructLine& line, const char* text, std::size_t n) {
+    put_separator(line);
+    bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ');
+    for (std::size_t i = 0; i < n && !quote; ++i) quote = csv_table.special[static_cast<unsigned char>(text[i])];
+    if (!quote) {
+        line_put(line, text, n);
+        return;
+    }
+    csv_quoted_rest(line, text, n);
+}
+
+void csv_quoted(StructLine& line, const char* text, std::size_t n) {
+    put_separator(line);
+    csv_quoted_rest(line, text, n);
+}
+
+void csv_plain(StructLine& line, const char* text, std::size_t n) {
+    put_separator(line);
+    line_put(line, text, n);
 }
 
 void csv_field(StructLine& line, Text text) {

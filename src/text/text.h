@@ -267,4 +267,8 @@ void json_close(StructLine& line, char bracket);
 // when it holds a comma, a quote, a CR or LF, or a leading or trailing blank.
 void csv_field(StructLine& line, const char* text, std::size_t n);
 void csv_field(StructLine& line, Text text);
+// A field always in quotes (a text that nearly always holds a comma), and one known
+// to hold nothing that needs them (digits, names): the fast ways of a CSV row.
+void csv_quoted(StructLine& line, const char* text, std::size_t n);
+void csv_plain(StructLine& line, const char* text, std::size_t n);
 void csv_number(StructLine& line, std::int64_t value);
