@@ -30,6 +30,20 @@ constexpr EscapeTable escape_table = build_escape_table();
 
 inline bool needs_escape(unsigned char c) { return escape_table.escape[c]; }
 
+// "00" to "99", for numbers written two digits at a time.
+struct DigitPairs {
+    char text[200];
+};
+consteval DigitPairs build_digit_pairs() {
+    DigitPairs pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs.text[2 * i] = static_cast<char>('0' + i / 10);
+        pairs.text[2 * i + 1] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}
+constexpr DigitPairs digit_pairs = build_digit_pairs();
+
 // The characters that make a CSV field need its quotes.
 struct CsvTable {
     bool special[256];
@@ -161,14 +175,15 @@ char* json_number_at(char* out, std::uint64_t value) {
         while (small >= 100) {
             const std::uint32_t pair = small % 100;
             small /= 100;
-            *--start = static_cast<char>('0' + pair % 10);
-            *--start = static_cast<char>('0' + pair / 10);
+            start -= 2;
+            std::memcpy(start, digit_pairs.text + 2 * pair, 2);
         }
         if (small >= 10) {
-            *--start = static_cast<char>('0' + small % 10);
-            small /= 10;
+            start -= 2;
+            std::memcpy(start, digit_pairs.text + 2 * small, 2);
+        } else {
+            *--start = static_cast<char>('0' + small);
         }
-        *--start = static_cast<char>('0' + small);
     } else {
         do {
             *--start = static_cast<char>('0' + value % 10);
