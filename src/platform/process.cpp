@@ -178,8 +178,9 @@ int platform_start(int argc, char** argv) {
 }
 
 // The console is left alone, so that it still gets the usage text; any other
-// character device is read as it is.
-int platform_prepare_input() {
+// character device is read as it is. A pipe is copied only when it is to be read
+// twice.
+static int prepare_input(bool copy_pipes) {
     const int in = platform_fd(HANDLE_STDIN);
     struct stat info;
     if (fstat(in, &info) != 0) return report_read_error(errno);
@@ -188,10 +189,14 @@ int platform_prepare_input() {
         write_text(HANDLE_STDERR, msg_output_is_input);
         return 1;
     }
-    if (S_ISCHR(info.st_mode)) return 0;
+    if (S_ISCHR(info.st_mode) || !copy_pipes) return 0;
     if (lseek(in, 0, SEEK_CUR) != -1 || errno != ESPIPE) return 0;
     return copy_pipe(in);
 }
+
+int platform_prepare_input() { return prepare_input(true); }
+
+int platform_prepare_follow_input() { return prepare_input(false); }
 
 void read_command_tail(char* out) {
     if (test_tail_given) {
