@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr std::uint16_t TEXT_LINE_SIZE = 128;  // 127 characters and the zero
 constexpr std::size_t MARKER_PREFIX_LENGTH = 7;
 
 // Columns of the fixed-column form, as indexes from the first non-blank character.
