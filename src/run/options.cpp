@@ -15,6 +15,8 @@ STORED_TEXT auto spell_echo = scramble_text("-ECHO");
 STORED_TEXT auto spell_alt_text = scramble_text("-A");
 STORED_TEXT auto spell_help = scramble_text("-H");
 STORED_TEXT auto spell_version = scramble_text("-V");
+STORED_TEXT auto spell_follow = scramble_text("--FOLLOW");
+STORED_TEXT auto spell_learn = scramble_text("--LEARN=");
 
 STORED_TEXT auto msg_title = scramble_text("oswlog: trunked radio control channel log\n");
 STORED_TEXT auto msg_usage_2 = scramble_text("Usage: oswlog [options] < capture > log   (options in any case, anywhere)\n");
@@ -27,6 +29,19 @@ STORED_TEXT auto msg_usage_7 = scramble_text("The fleet map is read from fleetma
 STORED_TEXT auto fmt_version = scramble_text("oswlog %s\n");
 
 bool tail_has(const char* tail, Text spelling) { return text_find(tail, spelling) != nullptr; }
+
+// The records of --learn=N: 1 to LEARN_RECORDS_LIMIT, in decimal digits that end the
+// word; 0 for anything else, which the run refuses.
+std::uint32_t learn_value(const char* digits) {
+    std::uint32_t value = 0;
+    const char* p = digits;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+        if (value > LEARN_RECORDS_LIMIT) return 0;
+    }
+    if (p == digits || (*p != 0 && *p != ' ')) return 0;
+    return value;
+}
 
 }  // namespace
 
@@ -47,6 +62,9 @@ Options read_options(const char* command_tail) {
     options.help = tail_has(tail, spell_help);
     options.version = tail_has(tail, spell_version);
     if (options.alt_text) options.text = true;
+    options.follow = tail_has(tail, spell_follow);
+    const char* learn = text_find(tail, spell_learn);
+    if (learn != nullptr) options.learn_records = learn_value(learn + text_length(spell_learn));
     return options;
 }
 

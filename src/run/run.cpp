@@ -24,6 +24,7 @@ STORED_TEXT auto msg_kind_name_2 = scramble_text("hybrid talkgroup system with f
 STORED_TEXT auto msg_kind_name_3 = scramble_text("talkgroup system, 900 MHz channel plan");
 STORED_TEXT auto msg_kind_name_4 = scramble_text("VHF/UHF system with input and output channels");
 STORED_TEXT auto msg_header_end = scramble_text("\n\n");
+STORED_TEXT auto msg_bad_learn = scramble_text("oswlog: --learn=N takes a number of records from 1 to 10000000\n");
 
 const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, msg_kind_name_3, msg_kind_name_4};
 
@@ -77,6 +78,16 @@ int run_capture(const RunRequest& request) {
     // other, and each starts the reader afresh.
     static InputReader reader;
     reader_init(reader, request.input);
+    // A followed capture is read once, as it arrives: the reader keeps the learning
+    // window for the decode pass, each line goes out when it is complete, and an
+    // interrupt ends the input, not the run.
+    ReaderFollow follow;
+    if (options.follow) {
+        follow.tape_limit = learning_window_bytes(options);
+        reader_follow(reader, follow);
+        set_line_buffered(true);
+        set_signals_end_input(true);
+    }
 
     write_text(out, run_title());
     if (options.text) write_text(out, options.alt_text ? Text(msg_alt_text_input) : Text(msg_text_input));
@@ -111,8 +122,12 @@ int run_command(const Options& options, const FleetMapSource& fleet_map) {
         show_usage(HANDLE_STDERR);
         return 0;
     }
+    if (options.learn_records == 0) {
+        write_text(HANDLE_STDERR, msg_bad_learn);
+        return 2;
+    }
     // Read only once the options are known, so the usage and version paths read no input.
-    const int prepared = platform_prepare_input();
+    const int prepared = options.follow ? platform_prepare_follow_input() : platform_prepare_input();
     if (prepared != 0) return prepared;
     return run_capture(RunRequest{HANDLE_STDIN, HANDLE_STDOUT, HANDLE_STDERR, options, fleet_map});
 }
