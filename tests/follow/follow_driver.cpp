@@ -8,7 +8,8 @@
 //                                                 a file that grows, is truncated,
 //                                                 then the signal; "arg" names the
 //                                                 file on the command line instead
-//                                                 of redirecting standard input
+//                                                 of redirecting standard input,
+//                                                 and replaces it before the signal
 //
 // CAPTURE is a 4-byte capture. Behind every block the driver puts eight idle words
 // whose ID marks the block (C000 + block): their lines are printed as soon as they
@@ -332,7 +333,7 @@ constexpr double GROW_WAIT_LIMIT = 2.0;
 int check_grow_file(const std::string& program, const std::string& capture, const std::string& dir,
                     const std::string& signal_name, bool as_argument) {
     const int signal_number = signal_name == "INT" ? SIGINT : SIGTERM;
-    const std::size_t need = (GROW_FIRST_RECORDS + 3 * GROW_BLOCK_RECORDS) * RECORD_BYTES;
+    const std::size_t need = (GROW_FIRST_RECORDS + 4 * GROW_BLOCK_RECORDS) * RECORD_BYTES;
     if (capture.size() < need) {
         fail("the capture is too short for the growing file");
         return 1;
@@ -376,6 +377,18 @@ int check_grow_file(const std::string& program, const std::string& capture, cons
     if (!listener.wait_for(marker_line(3), GROW_WAIT_LIMIT, &seen)) fail(what + "the block after the truncation not logged");
     ::close(file);
 
+    // A named file can be replaced under its name, as a log is rotated: the new file
+    // is read from its start.
+    if (as_argument) {
+        const std::string fresh = dir + "/fresh.osw";
+        const int replacement = ::open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (replacement < 0) return 2;
+        write_all(replacement, take(GROW_BLOCK_RECORDS) + marker_records(4));
+        ::close(replacement);
+        if (::rename(fresh.c_str(), path.c_str()) != 0) return 2;
+        if (!listener.wait_for(marker_line(4), GROW_WAIT_LIMIT, &seen)) fail(what + "the replacing file not logged");
+    }
+
     ::kill(pid, signal_number);
     const int code = wait_program(pid, 5);
     listener.join();
@@ -384,6 +397,9 @@ int check_grow_file(const std::string& program, const std::string& capture, cons
     if (!contains(listener.output, "Summary: ")) fail(what + "no summary after the signal");
     if (!contains(listener.errors, "was truncated")) fail(what + "the truncation is not reported: [" + listener.errors + "]");
     if (!contains(listener.errors, " OSW's; ")) fail(what + "no statistics line after the signal");
+    if (as_argument && !contains(listener.errors, "was replaced")) {
+        fail(what + "the replacement is not reported: [" + listener.errors + "]");
+    }
     return failures == 0 ? 0 : 1;
 }
 
