@@ -290,6 +290,7 @@ int check_slow_pipe(const std::string& program, const std::string& capture) {
     } else if (header > input_end) {
         fail("slow pipe: the header came only at the end of the input");
     }
+    double longest = 0;
     for (int k = window_block; k < SLOW_BLOCKS; ++k) {
         Clock::time_point at;
         const std::string what = "slow pipe: block " + std::to_string(k) + ": ";
@@ -298,9 +299,11 @@ int check_slow_pipe(const std::string& program, const std::string& capture) {
             continue;
         }
         const double delay = seconds_between(written[k], at);
+        if (delay > longest) longest = delay;
         if (delay > LOG_DELAY_LIMIT) fail(what + "logged " + std::to_string(delay) + " s after it was written");
         if (at > input_end) fail(what + "logged only after the input ended");
     }
+    std::printf("slow pipe: the longest wait from a block's write to its marker's line: %.3f s\n", longest);
     if (!contains(listener.output, "End of capture.")) fail("slow pipe: no end-of-capture line");
     if (!contains(listener.errors, "last 2 bytes")) {
         fail("slow pipe: the half record at the end is not reported: [" + listener.errors + "]");
