@@ -27,6 +27,10 @@ STORED_TEXT auto fmt_note_size =
     scramble_text("-- Note: the next line's size code is %s, the fleet map gives %s for block %u\n");
 STORED_TEXT auto fmt_note_size_none =
     scramble_text("-- Note: the next line's size code is %s, but the fleet map has no block for its ID\n");
+// With no map loaded, every check that wants one disagrees: say so, not what the map
+// would have said.
+STORED_TEXT auto fmt_note_no_map =
+    scramble_text("-- Note: the next line's ID %04x is checked against a fleet map, but none is loaded\n");
 STORED_TEXT auto fmt_note_subfleet = scramble_text(
     "-- Note: the next line's subfleet number is unusual for this message, size code %s of block %u may be wrong\n");
 STORED_TEXT auto fmt_time_stamp = scramble_text("-- Time stamp: %u %s %u %02u:%02u\n");
@@ -88,6 +92,10 @@ void print_mismatch_note(const DecodeState& state) {
     const std::uint16_t out = state.setup.out;
     const auto block = static_cast<std::uint16_t>(state.mismatch_block);
     const char map_letter = state.mismatch_map_letter;
+    if (!state.setup.fleet_map_loaded) {
+        print_to(out, fmt_note_no_map, arg_u16(state.mismatch_id));
+        return;
+    }
     switch (state.mismatch_reason) {
     case MismatchReason::expected_outside:
         print_to(out, fmt_note_outside, arg_u16(state.mismatch_id), arg_u16(block),

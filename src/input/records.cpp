@@ -29,33 +29,20 @@ std::uint16_t little_word(const unsigned char* bytes) {
     return static_cast<std::uint16_t>(bytes[0] | (bytes[1] << 8));
 }
 
-STORED_TEXT auto fmt_partial_record = scramble_text("oswlog: the last %u bytes of the capture make no whole record\n");
-
-// One binary record: 0, or -1 at the end of the input, with the bytes of a partial
-// last record counted in partial.
-int read_record_bytes(InputReader& reader, unsigned char* record, std::uint16_t size, int& partial) {
-    const int got = reader_read(reader, record, size);
-    if (got == size) return 0;
-    partial = got > 0 ? got : 0;
-    return -1;
-}
-
 // One record in the form the options choose; fields are written only when a whole
 // record came in. 0, or -1 at the end of the input (a partial last record counts as
-// the end, its bytes in partial). For the 4-byte form the raw flag word is left in
-// flags.
-int read_one(InputReader& reader, const Options& options, int echo_handle, Osw& slot, std::uint16_t& flags,
-             int& partial) {
+// the end). For the 4-byte form the raw flag word is left in flags.
+int read_one(InputReader& reader, const Options& options, int echo_handle, Osw& slot, std::uint16_t& flags) {
     if (options.text) return read_text_osw(reader, options, echo_handle, slot);
     unsigned char record[SIX_BYTE_RECORD];
     if (options.six_byte) {
-        if (read_record_bytes(reader, record, SIX_BYTE_RECORD, partial) != 0) return -1;
+        if (reader_read(reader, record, SIX_BYTE_RECORD) != SIX_BYTE_RECORD) return -1;
         slot.cmd = little_word(record);
         slot.id = little_word(record + 2);
         slot.status = little_word(record + 4);
         return 0;
     }
-    if (read_record_bytes(reader, record, FOUR_BYTE_RECORD, partial) != 0) return -1;
+    if (reader_read(reader, record, FOUR_BYTE_RECORD) != FOUR_BYTE_RECORD) return -1;
     flags = little_word(record);
     slot.id = little_word(record + 2);
     slot.status = (flags & FLAG_GROUP) != 0 ? STATUS_GROUP : STATUS_INDIVIDUAL;
@@ -69,13 +56,7 @@ bool four_byte_form(const Options& options) { return !options.text && !options.s
 
 int read_record_decode(InputReader& reader, const Options& options, int echo_handle, Osw& slot) {
     std::uint16_t flags = 0;
-    int partial = 0;
-    if (read_one(reader, options, options.echo ? echo_handle : NO_ECHO, slot, flags, partial) != 0) {
-        // A followed capture may stop in the middle of a record (a live decoder cut
-        // off): what came of it is no word, but the user learns that it came.
-        if (partial > 0 && options.follow) {
-            print_to(HANDLE_STDERR, fmt_partial_record, arg_u16(static_cast<std::uint16_t>(partial)));
-        }
+    if (read_one(reader, options, options.echo ? echo_handle : NO_ECHO, slot, flags) != 0) {
         slot.status = STATUS_END;
         slot.cmd = CMD_GAP;
         return -1;
@@ -117,8 +98,7 @@ std::size_t learning_window_bytes(const Options& options) {
 
 int read_record_prescan(InputReader& reader, const Options& options, Osw& slot) {
     std::uint16_t flags = 0;
-    int partial = 0;
-    if (read_one(reader, options, NO_ECHO, slot, flags, partial) != 0) return -1;
+    if (read_one(reader, options, NO_ECHO, slot, flags) != 0) return -1;
     // The pre-scan does not tell 'B' from 'F', and takes time stamps and other
     // markers for ordinary words.
     if (four_byte_form(options) && (flags & (FLAG_NO_WORD_B | FLAG_NO_WORD_F)) != 0) slot.status = STATUS_F;

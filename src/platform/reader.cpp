@@ -46,6 +46,7 @@ std::size_t follow_read(InputReader& reader, ReaderFollow& follow, std::size_t a
         case FileChange::truncated:
             print_to(HANDLE_STDERR, fmt_truncated, arg_text(name));
             dos_seek(reader.handle, 0);
+            reader.start_pos = 0;
             reader.buffer_pos = 0;
             break;
         case FileChange::replaced: {
@@ -56,6 +57,7 @@ std::size_t follow_read(InputReader& reader, ReaderFollow& follow, std::size_t a
                 return 0;
             }
             print_to(HANDLE_STDERR, fmt_replaced, arg_text(name));
+            reader.start_pos = 0;
             reader.buffer_pos = 0;
             break;
         }
@@ -243,6 +245,10 @@ void reader_follow(InputReader& reader, ReaderFollow& follow) {
     follow.replaying = false;
     follow.watch_growth = handle_is_regular(reader.handle) != 0;
     reader.follow = &follow;
+}
+
+std::int64_t reader_delivered(const InputReader& reader) {
+    return reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr) - reader.start_pos;
 }
 
 int reader_error(const InputReader& reader) {
