@@ -138,11 +138,10 @@ void check_repeat(DecodeState& state) {
 }
 
 void check_alert(const DecodeState& state) {
-    const std::uint16_t* known = state.setup.fleet_map.known_channels;
-    if (known[0] == 0) return;
-    for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT && known[i] != 0; ++i) {
-        if (known[i] == state.window.cur.cmd) return;
-    }
+    const KnownChannels& known = state.setup.fleet_map.known_channels;
+    if (!known.alert_on) return;
+    const std::uint16_t channel = state.window.cur.cmd;
+    if (channel < CHANNEL_NUMBER_COUNT && known.listed.test(channel)) return;
     write_text(state.setup.out, msg_unknown_channel);
     tone(ALERT_FREQUENCY, ALERT_DURATION);
 }

@@ -99,20 +99,17 @@ int load_fleet_map(const FleetMapSource& source, std::uint16_t system_id, std::u
 
 void read_known_channels(const char* hash, FleetMap& map) {
     // After '#' and after each number one character of any kind is a free separator;
-    // anything else in its place costs a 0 entry, where the list ends for its reader.
-    std::size_t entry = 0;
+    // anything else in its place, a 0 or a number over 65535 ends the list.
+    KnownChannels& known = map.known_channels;
     const char* p = hash;
-    while (*p != 0 && entry < KNOWN_CHANNEL_LIMIT) {
+    while (*p != 0) {
         ++p;
         const char* end = nullptr;
         std::uint16_t channel = 0;
-        const int result = parse_decimal(p, &end, &channel);
-        if (result == 1) {
-            // No channel number is that large; the list ends here.
-            map.known_channels[entry] = 0;
-            return;
-        }
-        map.known_channels[entry++] = result == 0 ? channel : 0;
-        p = end != nullptr ? end : skip_blanks(p);
+        if (parse_decimal(p, &end, &channel) != 0 || channel == 0) return;
+        known.alert_on = true;
+        // No channel word carries a larger number, so it could never match.
+        if (channel < CHANNEL_NUMBER_COUNT) known.listed.set(channel);
+        p = end;
     }
 }

@@ -255,8 +255,9 @@ TEST_F(AlertTest, RepeatAlertIsWrittenInQuietModeAndTheCountDoesNotWrap) {
 
 TEST_F(AlertTest, ChannelAlertForAChannelMissingFromTheList) {
     const std::string alert = "-- Alert: channel not in the known-channel list\n";
-    fleet_map.known_channels[0] = 5;
-    fleet_map.known_channels[1] = 17;
+    fleet_map.known_channels.alert_on = true;
+    fleet_map.known_channels.listed.set(5);
+    fleet_map.known_channels.listed.set(17);
     const struct {
         const char* name;
         std::uint16_t cmd;
@@ -290,12 +291,25 @@ TEST_F(AlertTest, ChannelAlertIsOffWithAnEmptyList) {
     EXPECT_TRUE(tones.empty());
 }
 
-TEST_F(AlertTest, ChannelAlertReadsAFullListToItsFiftiethEntry) {
-    for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT; ++i) fleet_map.known_channels[i] = static_cast<std::uint16_t>(100 + i);
-    state.window.cur = Osw{149, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
-    check_alert(state);
-    EXPECT_EQ(fresh_out(), "");
-    state.window.cur = Osw{150, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
+TEST_F(AlertTest, ChannelAlertKnowsEveryListedChannel) {
+    fleet_map.known_channels.alert_on = true;
+    for (std::uint16_t n = 100; n < 0x3FF; ++n) fleet_map.known_channels.listed.set(n);
+    const struct {
+        std::uint16_t cmd;
+        bool alerts;
+    } cases[] = {{99, true}, {100, false}, {155, false}, {0x3FE, false}, {0x3FF, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        state.window.cur = Osw{c.cmd, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
+        check_alert(state);
+        EXPECT_EQ(fresh_out(), c.alerts ? "-- Alert: channel not in the known-channel list\n" : "");
+    }
+}
+
+TEST_F(AlertTest, ChannelAlertIsOnForAListOfNumbersNoChannelCarries) {
+    // A list of such numbers alone still switches the alert on, as a list does.
+    fleet_map.known_channels.alert_on = true;
+    state.window.cur = Osw{5, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
     check_alert(state);
     EXPECT_EQ(fresh_out(), "-- Alert: channel not in the known-channel list\n");
 }
