@@ -44,7 +44,7 @@ STORED_TEXT auto msg_unknown_channel = scramble_text("-- Alert: channel not in t
 // ===== State =====
 
 constexpr std::size_t THREE_WORD_LINE_SIZE = 100;  // 99 characters and the zero
-constexpr std::uint32_t REPEAT_WINDOW = 20;        // records within which a reuse alerts
+constexpr RecordPosition REPEAT_WINDOW = 20;       // records within which a reuse alerts
 constexpr std::uint16_t ALERT_FREQUENCY = 400;     // Hz
 constexpr std::uint16_t ALERT_DURATION = 2;        // hundredths of a second
 
@@ -125,7 +125,7 @@ void check_repeat(DecodeState& state) {
     RepeatEntry& entry = state.repeat_table[window.next.cmd & 0xFF];
     // The same pair again is the same call, however close.
     if (entry.cur_id == window.cur.id && entry.next_id == window.next.id) return;
-    if (entry.position != 0 && static_cast<std::uint64_t>(entry.position) + REPEAT_WINDOW > state.record_count) {
+    if (entry.position != 0 && entry.position + REPEAT_WINDOW > state.record_count) {
         ++state.facts.repeat_count;
         write_text(state.setup.errors, '\a');
         // A record without a word after the earlier message may have hidden its end.

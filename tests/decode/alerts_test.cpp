@@ -251,6 +251,40 @@ TEST_F(AlertTest, RepeatAlertIsWrittenInQuietModeAndTheCountDoesNotWrap) {
     EXPECT_EQ(facts.repeat_count, 65536u);
 }
 
+// A capture of 16 GiB holds more than 2^32 records: positions must not wrap.
+TEST_F(AlertTest, RepeatAlertComparesWholeRecordPositions) {
+    constexpr RecordPosition two_to_32 = RecordPosition{1} << 32;
+    static_assert(two_to_32 + 1 > two_to_32, "a position holds more than 32 bits");
+    const struct {
+        const char* name;
+        RecordPosition first, nonword, second;
+        bool alerts, notes_gap;
+    } cases[] = {
+        {"4,294,967,294 records apart", 100, 0, RecordPosition{100} + 4294967294u, false, false},
+        {"2^32 records apart", 100, 0, 100 + two_to_32, false, false},
+        {"19 records apart past 2^32", two_to_32 + 5, 0, two_to_32 + 24, true, false},
+        {"20 records apart across 2^32", two_to_32 - 10, 0, two_to_32 + 10, false, false},
+        {"a record without a word 2^32 records before is not between", two_to_32 + 10, 12, two_to_32 + 15, true,
+         false},
+        {"one between past 2^32 is", two_to_32 + 10, two_to_32 + 12, two_to_32 + 15, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_decoder();
+        state.record_count = c.first;
+        set_pair(0x2A50, 0x105, 0x1001);
+        check_repeat(state);
+        state.last_nonword_position = c.nonword;
+        state.record_count = c.second;
+        set_pair(0x2A60, 0x105, 0x1002);
+        check_repeat(state);
+        const std::string note = c.notes_gap ? " (a record without a word came between)" : "";
+        EXPECT_EQ(fresh_out(), c.alerts ? "-- Alert: channel reassigned quickly" + note + "\n" : "");
+        EXPECT_EQ(facts.repeat_count, c.alerts ? 1u : 0u);
+        EXPECT_EQ(state.repeat_table[0x05].position, c.second);
+    }
+}
+
 // ===== Channel alert =====
 
 TEST_F(AlertTest, ChannelAlertForAChannelMissingFromTheList) {
