@@ -125,15 +125,8 @@ void flush_markers(DecodeState& state) {
 }
 
 void output_message(DecodeState& state, const RuleRow* row, int words, Text text) {
-    // The one place that decides what a quiet run prints of the log: nothing. Its
-    // queue is empty, and the IDs of a message are checked against the map only
-    // when its line is printed.
-    const Options& options = state.setup.options;
-    if (options.quiet) return;
-    const std::uint16_t out = state.setup.out;
-    PendingQueue& queue = state.queue;
-    flush_markers(state);
-
+    // The IDs are checked against the map in a quiet run too: its summary warns as
+    // that of a full run does.
     if (row != nullptr) {
         const FleetMap& map = state.setup.fleet_map;
         if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) note_mismatch(state, state.window.cur.id);
@@ -141,6 +134,14 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
             note_mismatch(state, state.window.next.id);
         }
     }
+    // The one place that decides what a quiet run prints of the log: nothing. Its
+    // queue is empty.
+    const Options& options = state.setup.options;
+    if (options.quiet) return;
+    const std::uint16_t out = state.setup.out;
+    PendingQueue& queue = state.queue;
+    flush_markers(state);
+
     // The note goes just before the line whose word disagreed with the map.
     if (state.mismatch_block != -1) {
         print_to(out, fmt_mismatch_note, arg_u16(static_cast<std::uint16_t>(state.mismatch_block)));
