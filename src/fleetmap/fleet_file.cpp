@@ -18,7 +18,7 @@ STORED_TEXT auto msg_program_directory_unknown = scramble_text("the program's ow
 
 // The path is shown whole: print_to's buffer would cut a deep directory and the line
 // end with it, and the next header line would run on.
-constexpr std::size_t MISSING_LINE_SIZE = PATH_BUFFER_SIZE + 64;
+constexpr std::size_t MISSING_LINE_SIZE = shown_size(PATH_BUFFER_SIZE) + 64;
 
 constexpr std::uint16_t KINDS_WITHOUT_MAP = SYSKIND_1 | SYSKIND_3 | SYSKIND_4;
 constexpr std::uint16_t KINDS_WITH_MAP = SYSKIND_0 | SYSKIND_2;
@@ -47,7 +47,7 @@ int find_system_line(LineFile& file, std::uint16_t system_id, char* line, char**
 void report_missing(std::uint16_t out, const char* path, const char* reason) {
     const Text format = reason == nullptr ? Text(msg_fleet_file_missing) : Text(msg_fleet_file_unusable);
     char missing_line[MISSING_LINE_SIZE];
-    format_into(missing_line, sizeof missing_line, format, arg_text(path), arg_text(reason != nullptr ? reason : ""));
+    format_into(missing_line, sizeof missing_line, format, arg_shown(path), arg_text(reason != nullptr ? reason : ""));
     write_text(out, static_cast<const char*>(missing_line));
 }
 

@@ -29,7 +29,7 @@ const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, m
 
 // The definition is shown whole, and it may be as long as a fleet-map line: print_to's
 // buffer would cut it and with it the system ID and the line end after it.
-constexpr std::size_t LOADED_LINE_SIZE = FLEET_LINE_SIZE + 64;
+constexpr std::size_t LOADED_LINE_SIZE = shown_size(FLEET_LINE_SIZE) + 64;
 
 // The fleet-map line of the header, after the map is looked up for the system.
 void print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, FleetMapLoad& load,
@@ -45,7 +45,7 @@ void print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, Fl
     }
     kind_mask &= load.kinds_kept;
     char loaded_line[LOADED_LINE_SIZE];
-    format_into(loaded_line, sizeof loaded_line, fmt_fleet_map_loaded, arg_text(static_cast<const char*>(load.line)),
+    format_into(loaded_line, sizeof loaded_line, fmt_fleet_map_loaded, arg_shown(static_cast<const char*>(load.line)),
                 arg_u16(system_id));
     write_text(out, static_cast<const char*>(loaded_line));
 }
