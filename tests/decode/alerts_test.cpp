@@ -97,7 +97,7 @@ TEST_F(AlertTest, ThreeWordMessageInQuietModeOnlySetsTheNumber) {
     handle_three_word(state);
     EXPECT_EQ(facts.numbers_seen[64], 1);
     EXPECT_EQ(fresh_out(), "");
-    EXPECT_EQ(state.queue.count, 3);
+    EXPECT_EQ(state.queue.count, 0);  // its three words are taken, as by a full run
 }
 
 TEST_F(AlertTest, ThreeWordFirstLineByBandAndFirstWord) {
