@@ -107,7 +107,7 @@ void read_known_channels(const char* hash, FleetMap& map) {
         const char* end = nullptr;
         std::uint16_t channel = 0;
         if (parse_decimal(p, &end, &channel) != 0 || channel == 0) return;
-        known.alert_on = true;
+        ++known.count;
         // No channel word carries a larger number, so it could never match.
         if (channel < CHANNEL_NUMBER_COUNT) known.listed.set(channel);
         p = end;

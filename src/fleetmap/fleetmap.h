@@ -29,7 +29,7 @@ constexpr std::size_t CHANNEL_NUMBER_COUNT = 0x400;
 // lists many channels, so every channel a word can name has its place.
 struct KnownChannels {
     std::bitset<CHANNEL_NUMBER_COUNT> listed;  // listed[n]: channel n is on the list
-    bool alert_on = false;  // the list holds a number; an empty list switches the alert off
+    std::uint32_t count = 0;  // numbers on the list as written; 0, no list, switches the alert off
 };
 
 // What the system's fleet-map line defines; all empty when no line was loaded.
