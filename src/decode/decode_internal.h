@@ -26,9 +26,9 @@ struct PendingQueue {
     std::int16_t count = 0;
 };
 
-// A record's place in the capture, as the decode pass counts records. A capture of a few GiB holds more
-// than 2^32 records, and a wrapped count would bring a grant made billions of
-// records ago within the window of the repeat alert.
+// A record's place in the capture, as the decode pass counts records. A capture of
+// a few GiB holds more than 2^32 records, and a wrapped count would bring a grant
+// made billions of records ago within the window of the repeat alert.
 using RecordPosition = std::uint64_t;
 
 // The last message checked for the repeat alert on one channel key (next.cmd & 0xFF).
