@@ -143,7 +143,7 @@ void check_repeat(DecodeState& state) {
 
 void check_alert(const DecodeState& state) {
     const KnownChannels& known = state.setup.fleet_map.known_channels;
-    if (known.count == 0) return;
+    if (known.listed.none()) return;
     const std::uint16_t channel = state.window.cur.cmd;
     if (channel < CHANNEL_NUMBER_COUNT && known.listed.test(channel)) return;
     print_to(state.setup.out, fmt_unknown_channel, arg_u16(channel));

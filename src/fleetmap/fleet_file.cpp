@@ -107,8 +107,7 @@ void read_known_channels(const char* hash, FleetMap& map) {
         const char* end = nullptr;
         std::uint16_t channel = 0;
         if (parse_decimal(p, &end, &channel) != 0 || channel == 0) return;
-        ++known.count;
-        // No channel word carries a larger number, so it could never match.
+        // No channel word carries a larger number: it names no channel, so it is ignored.
         if (channel < CHANNEL_NUMBER_COUNT) known.listed.set(channel);
         p = end;
     }

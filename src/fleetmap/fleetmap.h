@@ -26,10 +26,10 @@ constexpr std::size_t FLEET_LINE_SIZE = 1024;
 constexpr std::size_t CHANNEL_NUMBER_COUNT = 0x400;
 
 // The known-channel list of the system's line, for the channel alert. A large system
-// lists many channels, so every channel a word can name has its place.
+// lists many channels, so every channel a word can name has its place; an empty
+// list switches the alert off.
 struct KnownChannels {
     std::bitset<CHANNEL_NUMBER_COUNT> listed;  // listed[n]: channel n is on the list
-    std::uint32_t count = 0;  // numbers on the list as written; 0, no list, switches the alert off
 };
 
 // What the system's fleet-map line defines; all empty when no line was loaded.

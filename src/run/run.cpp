@@ -14,7 +14,7 @@ STORED_TEXT auto fmt_system_id_conflict =
     scramble_text("Warning: more than one system ID in the capture, system %04x is used, system %04x was also seen\n");
 STORED_TEXT auto fmt_fleet_map_loaded = scramble_text("Fleet map \"%s\" loaded for system %04x");
 STORED_TEXT auto fmt_fleet_line_empty = scramble_text("Fleet-map line for system %04x holds no blocks");
-STORED_TEXT auto fmt_known_channels = scramble_text(", %l known channel%1p\n");
+STORED_TEXT auto fmt_known_channels = scramble_text(", %u known channel%1p\n");
 STORED_TEXT auto msg_no_known_channels = scramble_text(", no known-channel list\n");
 STORED_TEXT auto fmt_no_fleet_map = scramble_text("No fleet map for system %04x\n");
 STORED_TEXT auto msg_no_system_id = scramble_text("No system ID found in the capture\n");
@@ -59,10 +59,11 @@ void print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, Fl
     } else {
         format_into(loaded_line, sizeof loaded_line, fmt_fleet_line_empty, arg_u16(system_id));
     }
-    const std::uint32_t known = load.map.known_channels.count;
+    // At most CHANNEL_NUMBER_COUNT, so it fits the 16 bits of %u.
+    const auto known = static_cast<std::uint16_t>(load.map.known_channels.listed.count());
     const std::size_t used = text_length(Text(static_cast<const char*>(loaded_line)));
     if (known != 0) {
-        format_into(loaded_line + used, sizeof loaded_line - used, fmt_known_channels, arg_i64(known));
+        format_into(loaded_line + used, sizeof loaded_line - used, fmt_known_channels, arg_u16(known));
     } else {
         text_append(loaded_line, sizeof loaded_line, msg_no_known_channels);
     }

@@ -288,7 +288,6 @@ TEST_F(AlertTest, RepeatAlertComparesWholeRecordPositions) {
 // ===== Channel alert =====
 
 TEST_F(AlertTest, ChannelAlertForAChannelMissingFromTheList) {
-    fleet_map.known_channels.count = 2;
     fleet_map.known_channels.listed.set(5);
     fleet_map.known_channels.listed.set(17);
     const struct {
@@ -326,7 +325,6 @@ TEST_F(AlertTest, ChannelAlertIsOffWithAnEmptyList) {
 }
 
 TEST_F(AlertTest, ChannelAlertKnowsEveryListedChannel) {
-    fleet_map.known_channels.count = 0x3FF - 100;
     for (std::uint16_t n = 100; n < 0x3FF; ++n) fleet_map.known_channels.listed.set(n);
     const struct {
         std::uint16_t cmd;
@@ -339,14 +337,6 @@ TEST_F(AlertTest, ChannelAlertKnowsEveryListedChannel) {
         const std::string alert = "-- Alert: channel " + std::to_string(c.cmd) + " is not in the known-channel list\n";
         EXPECT_EQ(fresh_out(), c.alerts ? alert : "");
     }
-}
-
-TEST_F(AlertTest, ChannelAlertIsOnForAListOfNumbersNoChannelCarries) {
-    // A list of such numbers alone still switches the alert on, as a list does.
-    fleet_map.known_channels.count = 1;
-    state.window.cur = Osw{5, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
-    check_alert(state);
-    EXPECT_EQ(fresh_out(), "-- Alert: channel 5 is not in the known-channel list\n");
 }
 
 // ===== Through the decode pass =====
