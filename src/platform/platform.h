@@ -163,6 +163,9 @@ int write_text(std::uint16_t handle, Text text);
 // Every finished line goes out as soon as its line end is written, for a log that is
 // read while it grows; off until set.
 void set_line_buffered(bool on);
+// A text from outside the program (a line of the capture, a file name) in its shown
+// form, whatever its length.
+int write_shown(std::uint16_t handle, Text text);
 // To standard output, and to standard error as well when the two are different files;
 // there the text follows "oswlog: ", so that it is known whose message it is.
 int show_message(Text text);

@@ -19,14 +19,26 @@ constexpr std::size_t BLOCK_MASK = READER_BUFFER_SIZE - 1;
 static_assert((READER_BUFFER_SIZE & BLOCK_MASK) == 0, "the block size must be a power of two");
 
 STORED_TEXT auto msg_cannot_read = scramble_text("oswlog: cannot read the capture: ");
-STORED_TEXT auto fmt_truncated = scramble_text("oswlog: %s was truncated; reading it again from its start\n");
-STORED_TEXT auto fmt_replaced = scramble_text("oswlog: %s was replaced; reading the new file from its start\n");
-STORED_TEXT auto fmt_not_reopened = scramble_text("oswlog: %s was replaced, but the new file cannot be read: %s\n");
+STORED_TEXT auto msg_program_prefix = scramble_text("oswlog: ");
+STORED_TEXT auto msg_truncated = scramble_text(" was truncated; reading it again from its start\n");
+STORED_TEXT auto msg_replaced = scramble_text(" was replaced; reading the new file from its start\n");
+STORED_TEXT auto msg_not_reopened = scramble_text(" was replaced, but the new file cannot be read: ");
 STORED_TEXT auto txt_standard_input = scramble_text("standard input");
 
 // How often a followed capture is looked at while nothing comes: lines reach the
 // log well within a second of their words, and the wait costs next to nothing.
 constexpr int FOLLOW_POLL_MS = 100;
+
+// "oswlog: NAME what" on standard error, the name in its shown form; the reason
+// and a line end follow when there is one.
+void report_change(const ReaderFollow& follow, Text what, const char* reason) {
+    write_text(HANDLE_STDERR, msg_program_prefix);
+    write_shown(HANDLE_STDERR, follow.name != nullptr ? Text(follow.name) : Text(txt_standard_input));
+    write_text(HANDLE_STDERR, what);
+    if (reason == nullptr) return;
+    write_text(HANDLE_STDERR, Text(reason));
+    write_text(HANDLE_STDERR, '\n');
+}
 
 // Bytes from a followed handle, at least one unless the input has ended: at the end
 // of a regular file this waits for the file to grow. 0 at the end (a pipe closed, an
@@ -41,10 +53,9 @@ std::size_t follow_read(InputReader& reader, ReaderFollow& follow, std::size_t a
         if (got > 0) return got;
         if (!follow.watch_growth) return 0;
 
-        const Text name = follow.name != nullptr ? Text(follow.name) : Text(txt_standard_input);
         switch (file_change(reader.handle, follow.name)) {
         case FileChange::truncated:
-            print_to(HANDLE_STDERR, fmt_truncated, arg_text(name));
+            report_change(follow, msg_truncated, nullptr);
             dos_seek(reader.handle, 0);
             reader.start_pos = 0;
             reader.buffer_pos = 0;
@@ -52,11 +63,11 @@ std::size_t follow_read(InputReader& reader, ReaderFollow& follow, std::size_t a
         case FileChange::replaced: {
             const int code = reopen_in_place(reader.handle, follow.name);
             if (code != 0) {
-                print_to(HANDLE_STDERR, fmt_not_reopened, arg_text(name), arg_text(error_text(code)));
+                report_change(follow, msg_not_reopened, error_text(code));
                 reader.error = code;
                 return 0;
             }
-            print_to(HANDLE_STDERR, fmt_replaced, arg_text(name));
+            report_change(follow, msg_replaced, nullptr);
             reader.start_pos = 0;
             reader.buffer_pos = 0;
             break;
