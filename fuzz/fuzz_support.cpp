@@ -63,6 +63,8 @@ std::vector<std::string> fuzz_arguments(const std::string& tail) {
         if (word.empty()) return;
         // Every word an option, so that no fuzz input opens a file of this machine.
         if (word[0] != '-' || word == "-" || word == "--") word.insert(0, "-Z");
+        // A followed file is waited on at its end, for good: no fuzz input follows one.
+        if (word.compare(0, 8, "--follow") == 0) word.insert(0, "-Z");
         words.push_back(word);
         word.clear();
     };

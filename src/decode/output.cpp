@@ -222,9 +222,12 @@ void print_time_stamp(DecodeState& state) {
 void flush_markers(DecodeState& state) {
     PendingQueue& queue = state.queue;
     const std::uint16_t out = state.setup.out;
+    const bool quiet = state.setup.options.quiet;
     while (queue.count > 0) {
         const Osw& head = queue.entries[0];
-        if (state.collect_fields && (head.cmd == CMD_IDLE || head.cmd == CMD_GAP)) {
+        if (quiet) {
+            if (head.cmd != CMD_IDLE && head.cmd != CMD_GAP) return;
+        } else if (state.collect_fields && (head.cmd == CMD_IDLE || head.cmd == CMD_GAP)) {
             flush_collected_marker(state);
         } else if (head.cmd == CMD_IDLE) {
             Line line;
@@ -250,18 +253,8 @@ void flush_markers(DecodeState& state) {
 }
 
 void output_message(DecodeState& state, const RuleRow* row, int words, Text text) {
-    // The one place that decides what a quiet run prints of the log: nothing. Its
-    // queue is empty, and the IDs of a message are checked against the map only
-    // when its line is printed.
-    const Options& options = state.setup.options;
-    if (options.quiet) {
-        state.fields.count = 0;
-        return;
-    }
-    const std::uint16_t out = state.setup.out;
-    PendingQueue& queue = state.queue;
-    flush_markers(state);
-
+    // The IDs are checked against the map in a quiet run too: its summary warns as
+    // that of a full run does.
     if (row != nullptr) {
         const FleetMap& map = state.setup.fleet_map;
         if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) {
@@ -271,6 +264,22 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
             note_mismatch(state, state.window.next.id, expectation_of(row->next_id_test));
         }
     }
+    // The one place that decides what a quiet run prints of the log: nothing. Its
+    // queue is kept only for its length, which decides when the decode pass forces a
+    // flush, so the message's entries leave it unprinted.
+    const Options& options = state.setup.options;
+    PendingQueue& queue = state.queue;
+    if (options.quiet) {
+        for (int i = 0; i < words; ++i) {
+            flush_markers(state);
+            if (queue.count > 0) pop_word(queue);
+        }
+        state.fields.count = 0;
+        return;
+    }
+    const std::uint16_t out = state.setup.out;
+    flush_markers(state);
+
     // The note goes just before the line whose word disagreed with the map.
     if (state.mismatch_block != -1) {
         print_mismatch_note(state);

@@ -8,6 +8,9 @@
 #include "input/osw.h"
 #include "platform/platform.h"
 
+// The text forms read lines of up to 127 characters (and the zero).
+constexpr std::uint16_t TEXT_LINE_SIZE = 128;
+
 // Where the decode pass writes echoed text lines; NO_ECHO for none.
 constexpr int NO_ECHO = -1;
 
@@ -36,6 +39,13 @@ struct PrescanResult {
     std::uint16_t kind_mask = SYSKIND_ALL;  // the system kinds the capture leaves possible; may be 0
 };
 
-// Reads the capture (to its end, or less after a decisive pattern). With the offsets
-// option, the offset of each reported pattern is written to out as it is met.
+// Reads the capture (to its end, or less after a decisive pattern); a followed
+// capture only its learning window, its first learn_records records or fewer. With
+// the offsets option, the offset of each reported pattern is written to out as it is
+// met.
 PrescanResult prescan_capture(InputReader& reader, const Options& options, std::uint16_t out);
+
+// The bytes that the learning window of a followed capture may keep in memory: its
+// records at their largest in the options' input form. Reaching this many ends the
+// window early (text lines padded with blanks or carriage returns, skipped lines).
+std::size_t learning_window_bytes(const Options& options);

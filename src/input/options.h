@@ -20,6 +20,16 @@ struct FilterList {
 // found with its commas and never as a part of another.
 constexpr std::size_t MESSAGE_FILTER_SIZE = 128;
 
+// Records of the learning window of a followed capture, unless --learn sets it. A
+// live control channel sends a few dozen words a second and a system-ID word every
+// second or so: 8000 records are about three minutes of such a channel, with well
+// over a hundred system-ID words in them, and at most 1 MB of memory in any input
+// form. (The generator's simulated channel, which sends 3600 words a second, fills
+// the window in about two seconds, with its first system-ID words among them.)
+constexpr std::uint32_t LEARN_RECORDS_DEFAULT = 8000;
+// The largest window: ten million records keep at most 1.28 GB even as text lines.
+constexpr std::uint32_t LEARN_RECORDS_LIMIT = 10000000;
+
 struct Options {
     bool quiet = false;       // no log lines, only the header and the summary
     bool six_byte = false;    // 6-byte binary records instead of 4-byte ones
@@ -43,4 +53,6 @@ struct Options {
     bool filtering() const {
         return talkgroups.count != 0 || radios.count != 0 || channels.count != 0 || message_names[0] != 0;
     }
+    bool follow = false;      // decode the capture as it arrives, read once, after a learning window
+    std::uint32_t learn_records = LEARN_RECORDS_DEFAULT;  // records the pre-scan learns from when following
 };

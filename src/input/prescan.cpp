@@ -91,7 +91,9 @@ PrescanResult prescan_capture(InputReader& reader, const Options& options, std::
     const Osw& next = window.next;
     const Osw& incoming = window.incoming;
 
-    while (read_record_prescan(reader, options, window.incoming) == 0) {
+    // A followed capture has no end to wait for: its first records stand for it.
+    const std::uint64_t limit = options.follow ? options.learn_records : UINT64_MAX;
+    for (std::uint64_t taken = 0; taken < limit && read_record_prescan(reader, options, window.incoming) == 0; ++taken) {
         // System-ID word, first form: 0x308 then 0x30B whose ID is 0x2800..0x2BFF.
         if (prev.cmd == CMD_PAIR_FIRST && cur.cmd == CMD_PAIR_SECOND && in_range(cur.id, 0x2800, 0x2BFF)) {
             learn_system_id(counts, prev.id);

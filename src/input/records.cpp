@@ -85,6 +85,17 @@ int read_record_decode(InputReader& reader, const Options& options, int echo_han
     return 0;
 }
 
+// A text record is one line, at most 127 characters and its LF.
+std::size_t learning_window_bytes(const Options& options) {
+    std::size_t record_bytes = FOUR_BYTE_RECORD;
+    if (options.text) {
+        record_bytes = TEXT_LINE_SIZE;
+    } else if (options.six_byte) {
+        record_bytes = SIX_BYTE_RECORD;
+    }
+    return static_cast<std::size_t>(options.learn_records) * record_bytes;
+}
+
 int read_record_prescan(InputReader& reader, const Options& options, Osw& slot) {
     std::uint16_t flags = 0;
     if (read_one(reader, options, NO_ECHO, slot, flags) != 0) return -1;

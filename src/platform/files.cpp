@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -204,6 +206,52 @@ int open_regular_file(Text name, std::uint16_t* handle) {
     if (flags != -1) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
     *handle = static_cast<std::uint16_t>(fd);
     return 0;
+}
+
+bool wait_readable(std::uint16_t handle, int timeout_ms) {
+    pollfd watched = {};
+    watched.fd = platform_fd(handle);
+    watched.events = POLLIN;
+    // A hang-up or an error is readable too: the read then tells the end or why.
+    return ::poll(&watched, 1, timeout_ms) > 0;
+}
+
+void pause_briefly(int ms) {
+    timespec wait = {};
+    wait.tv_sec = ms / 1000;
+    wait.tv_nsec = static_cast<long>(ms % 1000) * 1000000L;
+    ::nanosleep(&wait, nullptr);  // a signal cuts it short, which is what it is for
+}
+
+int handle_is_regular(std::uint16_t handle) {
+    struct stat info;
+    if (::fstat(platform_fd(handle), &info) != 0) return 0;
+    return S_ISREG(info.st_mode) ? 1 : 0;
+}
+
+// A name that leads nowhere for now (a log being rotated) is no replacement yet: the
+// old file is kept, and may still grow.
+FileChange file_change(std::uint16_t handle, const char* name) {
+    const int fd = platform_fd(handle);
+    struct stat held;
+    if (::fstat(fd, &held) != 0) return FileChange::none;
+    if (name != nullptr) {
+        struct stat named;
+        if (::stat(name, &named) == 0 && (named.st_dev != held.st_dev || named.st_ino != held.st_ino)) {
+            return FileChange::replaced;
+        }
+    }
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    return at > held.st_size ? FileChange::truncated : FileChange::none;
+}
+
+int reopen_in_place(std::uint16_t handle, const char* name) {
+    const int fd = open_above_standard(name, O_RDONLY | O_NOCTTY);
+    if (fd < 0) return error_code();
+    int code = 0;
+    if (::dup2(fd, platform_fd(handle)) < 0) code = error_code();
+    ::close(fd);
+    return code;
 }
 
 void line_file_init(LineFile& file, std::uint16_t handle) {

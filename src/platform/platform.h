@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "text/text.h"
 
@@ -93,8 +94,11 @@ const char* find_byte(const char* start, std::size_t n, char value);
 // buffer-sized boundaries of the file.
 constexpr std::size_t READER_BUFFER_SIZE = 64 * 1024;
 
+struct ReaderFollow;
+
 struct InputReader {
     std::uint16_t handle;     // the handle read from
+    ReaderFollow* follow;     // nullptr, or how a followed capture is read (below)
     std::int64_t start_pos;   // file offset where the capture begins: where the handle stood
     std::int64_t buffer_pos;  // file offset of buffer[0]
     std::int64_t record_pos;  // file offset of the first byte of the latest record or line
@@ -124,6 +128,28 @@ int reader_error(const InputReader& reader);
 // the exit code of the run.
 int report_read_error(int code);
 
+// ===== Following a capture as it arrives =====
+// A followed capture is read once: the bytes of the pre-scan's learning window are
+// kept in memory and handed out again after the rewind, then reading goes on from
+// the handle, so a pipe needs no copy and memory stays bounded by the window. At the
+// end of a regular file the reader waits for the file to grow (like tail -f); a file
+// that is truncated, or replaced under its name, is reported on standard error and
+// read again from its start. A pipe, or any other kind of file, ends when it ends.
+// SIGINT and SIGTERM end the input (see set_signals_end_input).
+struct ReaderFollow {
+    const char* name = nullptr;  // the capture file's name, by which a replacement is seen; nullptr for standard input
+    std::size_t tape_limit = 0;  // the most bytes the learning window keeps; the window ends when they are full
+    std::vector<char> tape;      // the bytes read from the handle while learning, in order
+    std::size_t replayed = 0;    // tape bytes handed out again since the rewind
+    std::int64_t resume_pos = 0; // file offset of the handle after the last byte on the tape
+    bool learning = false;       // before the rewind: every byte read is kept
+    bool replaying = false;      // after the rewind, until the tape is handed out
+    bool watch_growth = false;   // a regular file: its end is waited at, not taken as the end
+};
+// Makes the reader follow its handle from now on, learning first; the record lives
+// as long as the reader reads.
+void reader_follow(InputReader& reader, ReaderFollow& follow);
+
 // ===== Output writer =====
 // Texts use LF alone; each LF goes out as the output's line end (set from the command
 // line for every run). Output to any handle
@@ -134,6 +160,12 @@ enum class LineEnd : std::uint8_t { lf, crlf };
 // The line end of every handle from now on; CR LF until set.
 void set_line_end(LineEnd line_end);
 int write_text(std::uint16_t handle, Text text);
+// Every finished line goes out as soon as its line end is written, for a log that is
+// read while it grows; off until set.
+void set_line_buffered(bool on);
+// A text from outside the program (a line of the capture, a file name) in its shown
+// form, whatever its length.
+int write_shown(std::uint16_t handle, Text text);
 // To standard output, and to standard error as well when the two are different files;
 // there the text follows "oswlog: ", so that it is known whose message it is.
 int show_message(Text text);
@@ -182,6 +214,16 @@ int platform_prepare_input();
 // is copied into an unnamed temporary file. 0 and the handle stored (dos_close it
 // after the run); or 1 after "oswlog: NAME: reason" on standard error.
 int open_capture(Text name, std::uint16_t* handle);
+// The same checks for a capture that is followed, read once as it arrives: a pipe is
+// read as it stands, not copied. 0, or 1 after a message on standard error.
+int platform_prepare_follow_input();
+// open_capture for a capture that is followed: a pipe or FIFO is read as it stands,
+// not copied.
+int open_follow_capture(Text name, std::uint16_t* handle);
+// While a capture is followed, SIGINT and SIGTERM end its input instead of the
+// process: the reader then delivers what it holds and reports the end, and the run
+// ends as at the end of a capture. A second such signal ends the process at once.
+void set_signals_end_input(bool on);
 // Wipes the program's texts, flushes output and ends the process with code & 0xFF.
 // Inside call_until_exit, it ends only the step being called.
 [[noreturn]] void exit_program(int code);

@@ -25,6 +25,21 @@ int move_above_standard(int fd);
 // every byte went out; errno then tells why not.
 bool platform_write_all(int fd, const void* data, std::size_t n);
 
+// The waits of a followed capture. True when the handle has bytes to read, or has
+// come to its end, within timeout_ms; false after the time, or a signal.
+bool wait_readable(std::uint16_t handle, int timeout_ms);
+// Sleeps for ms, or less when a signal comes.
+void pause_briefly(int ms);
+// 1 when the handle is a regular file, else 0.
+int handle_is_regular(std::uint16_t handle);
+// What became of a followed regular file since it was read to its end: still the
+// same, cut below where the handle stands, or another file now under its name.
+enum class FileChange { none, truncated, replaced };
+FileChange file_change(std::uint16_t handle, const char* name);
+// Opens the file now under name in place of the handle's, at its start. 0, or an
+// error code; the handle is left as it was then.
+int reopen_in_place(std::uint16_t handle, const char* name);
+
 // ===== writer.cpp =====
 // True once any buffered output could not be written.
 bool output_lost();
@@ -37,6 +52,8 @@ void writer_reset_state();
 void catch_end_signals();
 // Where the program can stop: acts on a signal caught since the last check.
 void check_end_signal();
+// True once a signal that ends the input of a followed capture has come.
+bool input_end_signalled();
 
 // ===== tone.cpp =====
 // Closes the speaker device, so the next tone looks for one again.

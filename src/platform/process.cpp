@@ -139,7 +139,7 @@ int copy_pipe(int in, int* copy_fd) {
     if (copy < 0) {
         const int code = errno;
         write_text(HANDLE_STDERR, msg_no_temp_file);
-        write_text(HANDLE_STDERR, Text(directory));
+        write_shown(HANDLE_STDERR, Text(directory));
         return fail_with(msg_no_temp_file_tail, code);
     }
     for (;;) {
@@ -199,8 +199,9 @@ int platform_start(int argc, char** argv) {
 }
 
 // The console is left alone, so that it still gets the usage text; any other
-// character device is read as it is.
-int platform_prepare_input() {
+// character device is read as it is. A pipe is copied only when it is to be read
+// twice.
+static int prepare_input(bool copy_pipes) {
     const int in = platform_fd(HANDLE_STDIN);
     struct stat info;
     if (fstat(in, &info) != 0) return report_read_error(errno);
@@ -209,7 +210,7 @@ int platform_prepare_input() {
         write_text(HANDLE_STDERR, msg_output_is_input);
         return 1;
     }
-    if (S_ISCHR(info.st_mode) || !is_unseekable(in)) return 0;
+    if (S_ISCHR(info.st_mode) || !copy_pipes || !is_unseekable(in)) return 0;
     int copy = -1;
     if (copy_pipe(in, &copy) != 0) return 1;
     if (input_copy_fd >= 0) close(input_copy_fd);
@@ -218,7 +219,9 @@ int platform_prepare_input() {
     return 0;
 }
 
-int open_capture(Text name, std::uint16_t* handle) {
+// A capture named on the command line; a pipe or FIFO is copied only when it is to
+// be read twice.
+static int open_named_capture(Text name, std::uint16_t* handle, bool copy_pipes) {
     const char* path = name.str();
     const int fd = open_above_standard(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return refuse_capture(path, error_text(errno));
@@ -236,7 +239,7 @@ int open_capture(Text name, std::uint16_t* handle) {
         close(fd);
         return refuse_capture(path, Text(msg_capture_is_output).str());
     }
-    if (S_ISCHR(info.st_mode) || !is_unseekable(fd)) {
+    if (S_ISCHR(info.st_mode) || !copy_pipes || !is_unseekable(fd)) {
         *handle = static_cast<std::uint16_t>(fd);
         return 0;
     }
@@ -248,9 +251,17 @@ int open_capture(Text name, std::uint16_t* handle) {
     return 0;
 }
 
+int open_capture(Text name, std::uint16_t* handle) { return open_named_capture(name, handle, true); }
+
+int open_follow_capture(Text name, std::uint16_t* handle) { return open_named_capture(name, handle, false); }
+
 const char* environment_value(Text name) {
     return std::getenv(name.str());
 }
+
+int platform_prepare_input() { return prepare_input(true); }
+
+int platform_prepare_follow_input() { return prepare_input(false); }
 
 void read_command_tail(char* out) {
     if (test_tail_given) {

@@ -19,6 +19,94 @@ constexpr std::size_t BLOCK_MASK = READER_BUFFER_SIZE - 1;
 static_assert((READER_BUFFER_SIZE & BLOCK_MASK) == 0, "the block size must be a power of two");
 
 STORED_TEXT auto msg_cannot_read = scramble_text("oswlog: cannot read the capture: ");
+STORED_TEXT auto msg_program_prefix = scramble_text("oswlog: ");
+STORED_TEXT auto msg_truncated = scramble_text(" was truncated; reading it again from its start\n");
+STORED_TEXT auto msg_replaced = scramble_text(" was replaced; reading the new file from its start\n");
+STORED_TEXT auto msg_not_reopened = scramble_text(" was replaced, but the new file cannot be read: ");
+STORED_TEXT auto txt_standard_input = scramble_text("standard input");
+
+// How often a followed capture is looked at while nothing comes: lines reach the
+// log well within a second of their words, and the wait costs next to nothing.
+constexpr int FOLLOW_POLL_MS = 100;
+
+// "oswlog: NAME what" on standard error, the name in its shown form; the reason
+// and a line end follow when there is one.
+void report_change(const ReaderFollow& follow, Text what, const char* reason) {
+    write_text(HANDLE_STDERR, msg_program_prefix);
+    write_shown(HANDLE_STDERR, follow.name != nullptr ? Text(follow.name) : Text(txt_standard_input));
+    write_text(HANDLE_STDERR, what);
+    if (reason == nullptr) return;
+    write_text(HANDLE_STDERR, Text(reason));
+    write_text(HANDLE_STDERR, '\n');
+}
+
+// Bytes from a followed handle, at least one unless the input has ended: at the end
+// of a regular file this waits for the file to grow. 0 at the end (a pipe closed, an
+// end signal, a failed read, which is kept in error).
+std::size_t follow_read(InputReader& reader, ReaderFollow& follow, std::size_t ask) {
+    for (;;) {
+        if (input_end_signalled()) return 0;
+        if (!wait_readable(reader.handle, FOLLOW_POLL_MS)) continue;
+        std::size_t got = 0;
+        reader.error = file_read(reader.handle, reader.buffer, ask, &got);
+        if (reader.error != 0) return 0;
+        if (got > 0) return got;
+        if (!follow.watch_growth) return 0;
+
+        switch (file_change(reader.handle, follow.name)) {
+        case FileChange::truncated:
+            report_change(follow, msg_truncated, nullptr);
+            dos_seek(reader.handle, 0);
+            reader.start_pos = 0;
+            reader.buffer_pos = 0;
+            break;
+        case FileChange::replaced: {
+            const int code = reopen_in_place(reader.handle, follow.name);
+            if (code != 0) {
+                report_change(follow, msg_not_reopened, error_text(code));
+                reader.error = code;
+                return 0;
+            }
+            report_change(follow, msg_replaced, nullptr);
+            reader.start_pos = 0;
+            reader.buffer_pos = 0;
+            break;
+        }
+        case FileChange::none:
+            pause_briefly(FOLLOW_POLL_MS);
+            break;
+        }
+    }
+}
+
+// The next bytes of a followed capture into the buffer: the learning window's again
+// after the rewind, then the handle's; while learning, every byte read is kept.
+std::size_t follow_fill(InputReader& reader, ReaderFollow& follow, std::size_t ask) {
+    if (follow.replaying) {
+        const std::size_t left = follow.tape.size() - follow.replayed;
+        if (left > 0) {
+            const std::size_t take = ask < left ? ask : left;
+            std::memcpy(reader.buffer, follow.tape.data() + follow.replayed, take);
+            follow.replayed += take;
+            return take;
+        }
+        // Handed out whole: the memory is not needed again.
+        follow.replaying = false;
+        std::vector<char>().swap(follow.tape);
+        reader.buffer_pos = follow.resume_pos;
+    }
+    if (follow.learning) {
+        const std::size_t room = follow.tape_limit - follow.tape.size();
+        if (room == 0) return 0;  // the window is full: the learning pass ends there
+        if (ask > room) ask = room;
+    }
+    const std::size_t got = follow_read(reader, follow, ask);
+    if (follow.learning) {
+        follow.tape.insert(follow.tape.end(), reader.buffer, reader.buffer + got);
+        follow.resume_pos = reader.buffer_pos + static_cast<std::int64_t>(got);
+    }
+    return got;
+}
 
 // Returns the number of bytes now buffered; 0 at the end of the input, and after a
 // failed read, which is kept in error: the input ends there either way.
@@ -31,7 +119,11 @@ std::size_t refill(InputReader& reader) {
     if (reader.error != 0) return 0;
     const std::size_t ask = READER_BUFFER_SIZE - (static_cast<std::size_t>(reader.buffer_pos) & BLOCK_MASK);
     std::size_t got = 0;
-    reader.error = file_read(reader.handle, reader.buffer, ask, &got);
+    if (reader.follow != nullptr) {
+        got = follow_fill(reader, *reader.follow, ask);
+    } else {
+        reader.error = file_read(reader.handle, reader.buffer, ask, &got);
+    }
     if (got > ask) got = 0;  // a read can never deliver more than asked; trust nothing past the buffer
     reader.buffer_end = got;
     return got;
@@ -64,6 +156,7 @@ std::size_t buffered(const InputReader& reader) {
 
 void reader_init(InputReader& reader, std::uint16_t handle) {
     reader.handle = handle;
+    reader.follow = nullptr;
     const std::int64_t at = dos_tell(handle);
     reader.start_pos = at > 0 ? at : 0;
     reader.buffer_pos = reader.start_pos;
@@ -140,8 +233,29 @@ void reader_seek(InputReader& reader, std::int64_t offset) {
     dos_seek(reader.handle, offset);
 }
 
+// A followed capture is not sought: the learning window comes again from memory.
 void reader_rewind(InputReader& reader) {
-    reader_seek(reader, reader.start_pos);
+    ReaderFollow* follow = reader.follow;
+    if (follow == nullptr) {
+        reader_seek(reader, reader.start_pos);
+        return;
+    }
+    follow->learning = false;
+    follow->replaying = true;
+    follow->replayed = 0;
+    reader.buffer_pos = reader.start_pos;
+    reader.read_ptr = 0;
+    reader.buffer_end = 0;
+}
+
+void reader_follow(InputReader& reader, ReaderFollow& follow) {
+    follow.tape.clear();
+    follow.replayed = 0;
+    follow.resume_pos = reader.start_pos;
+    follow.learning = true;
+    follow.replaying = false;
+    follow.watch_growth = handle_is_regular(reader.handle) != 0;
+    reader.follow = &follow;
 }
 
 std::int64_t reader_delivered(const InputReader& reader) {

@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t SHOWN_PIECE_SIZE = 256;  // a shown text goes out in pieces this long
 
 STORED_TEXT auto msg_program_prefix = scramble_text("oswlog: ");
 
@@ -37,12 +38,21 @@ Output output = {HANDLE_STDOUT, 0, false, {}};
 const char* line_end = "\r\n";
 std::size_t line_end_length = 2;
 
+// Each finished line goes out as soon as its LF is written: a log read while the
+// capture still arrives must not wait for a full buffer.
+bool line_buffered = false;
+
 // -1 until show_message first looks; then 1 when standard output and standard
 // error are different files, else 0.
 int output_redirected = -1;
 
 // The signal caught and not yet acted on; 0 when none. Set by the handler only.
 volatile std::sig_atomic_t end_signal = 0;
+
+// While a capture is followed, SIGINT and SIGTERM end its input rather than the
+// process: the run then reports the words it holds and its summary, as at the end
+// of a capture.
+bool signals_end_input = false;
 
 // A descriptor that cannot be examined counts as a file of its own, so a message
 // still goes wherever it can.
@@ -73,6 +83,20 @@ std::size_t whole_lines() {
         if (output.bytes[i - 1] == '\n') return i;
     }
     return output.used;
+}
+
+// The buffered bytes up to and with the last LF; 0 when there is none, so that a
+// line still being built stays.
+std::size_t finished_lines() {
+    for (std::size_t i = output.used; i > 0; --i) {
+        if (output.bytes[i - 1] == '\n') return i;
+    }
+    return 0;
+}
+
+// The line end has just been written: with line buffering, the finished lines go out.
+void after_text() {
+    if (line_buffered && output.used > 0) write_out(finished_lines());
 }
 
 // Bytes to the handle, in writing order with everything else. False when a write
@@ -160,6 +184,8 @@ int put_text(std::uint16_t handle, const char* text) {
     return ok ? 0 : 1;
 }
 
+bool ends_input(int signal_number) { return signal_number == SIGINT || signal_number == SIGTERM; }
+
 extern "C" void on_end_signal(int signal_number) {
     if (end_signal != 0) {
         // The second one: the finished lines could not be written in time; end now.
@@ -177,8 +203,32 @@ void set_line_end(LineEnd setting) {
     line_end_length = setting == LineEnd::crlf ? 2 : 1;
 }
 
+void set_line_buffered(bool on) { line_buffered = on; }
+
 int write_text(std::uint16_t handle, Text text) {
     const int failed = put_text(handle, text.str());
+    after_text();
+    check_end_signal();
+    return failed;
+}
+
+int write_shown(std::uint16_t handle, Text text) {
+    // Built up in pieces, so that a text of any length goes out whole.
+    char piece[SHOWN_PIECE_SIZE];
+    std::size_t used = 0;
+    int failed = 0;
+    for (const char* p = text.str(); *p != 0; ++p) {
+        char form[SHOWN_CHAR_LIMIT];
+        const std::size_t length = show_char(*p, form);
+        if (used + length >= sizeof piece) {
+            piece[used] = 0;
+            failed |= put_text(handle, piece);
+            used = 0;
+        }
+        for (std::size_t i = 0; i < length; ++i) piece[used++] = form[i];
+    }
+    piece[used] = 0;
+    failed |= put_text(handle, piece);
     check_end_signal();
     return failed;
 }
@@ -191,6 +241,7 @@ int show_message(Text text) {
         failed |= put_text(HANDLE_STDERR, Text(msg_program_prefix).str());
         failed |= put_text(HANDLE_STDERR, plain);
     }
+    after_text();
     check_end_signal();
     return failed;
 }
@@ -206,7 +257,16 @@ void writer_reset_state() {
     output.used = 0;
     output.lost = false;
     output_redirected = -1;
+    line_buffered = false;
+    signals_end_input = false;
     set_line_end(LineEnd::crlf);
+}
+
+void set_signals_end_input(bool on) { signals_end_input = on; }
+
+bool input_end_signalled() {
+    const int signal_number = end_signal;
+    return signals_end_input && ends_input(signal_number);
 }
 
 // Without SA_RESTART, a wait in read, write or sleep returns, so that the signal is
@@ -229,7 +289,7 @@ void catch_end_signals() {
 // parent sees what ended it.
 void check_end_signal() {
     const int signal_number = end_signal;
-    if (signal_number == 0) return;
+    if (signal_number == 0 || (signals_end_input && ends_input(signal_number))) return;
     write_out(whole_lines());
     std::signal(signal_number, SIG_DFL);
     sigset_t unblocked;

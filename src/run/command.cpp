@@ -11,6 +11,9 @@ STORED_TEXT auto fmt_takes_no_value = scramble_text("oswlog: option '%s' takes n
 STORED_TEXT auto fmt_needs_file = scramble_text("oswlog: option '%s' needs a file: --fleetmap=FILE\n");
 STORED_TEXT auto fmt_bad_value = scramble_text(
     "oswlog: option '%s' takes a comma-separated list: IDs in hexadecimal, channels in decimal, or names\n");
+STORED_TEXT auto fmt_needs_records =
+    scramble_text("oswlog: option '%s' needs a number of records from 1 to 10000000: --learn=N\n");
+STORED_TEXT auto fmt_follows_one = scramble_text("oswlog: option '%s' follows one capture, and more are named\n");
 STORED_TEXT auto msg_try_help = scramble_text("Try 'oswlog --help'.\n");
 STORED_TEXT auto fmt_ignored_option = scramble_text("oswlog: unknown option '%s' ignored\n");
 STORED_TEXT auto msg_program_prefix = scramble_text("oswlog: ");
@@ -44,6 +47,8 @@ int report_misuse(const CommandLine& line) {
     const Text format = line.misuse == Misuse::unknown_option   ? Text(fmt_unknown_option)
                         : line.misuse == Misuse::takes_no_value ? Text(fmt_takes_no_value)
                         : line.misuse == Misuse::bad_value      ? Text(fmt_bad_value)
+                        : line.misuse == Misuse::needs_records  ? Text(fmt_needs_records)
+                        : line.misuse == Misuse::follows_one    ? Text(fmt_follows_one)
                                                                 : Text(fmt_needs_file);
     show_option_message(format, line.misused);
     write_text(HANDLE_STDERR, msg_try_help);
@@ -102,8 +107,9 @@ int run_step(const void* context) { return run_capture(*static_cast<const RunReq
 // One run, ended by its own fatal error at the worst, never the program's.
 int run_guarded(const RunRequest& request) { return call_until_exit(run_step, &request); }
 
+// A followed capture is read once, as it comes: a pipe is not copied first.
 int run_standard_input(const CommandLine& line, const FleetMapSource& source) {
-    const int prepared = platform_prepare_input();
+    const int prepared = line.options.follow ? platform_prepare_follow_input() : platform_prepare_input();
     if (prepared != 0) return prepared;
     return run_guarded(RunRequest{HANDLE_STDIN, HANDLE_STDOUT, HANDLE_STDERR, line.options, source});
 }
@@ -136,12 +142,14 @@ int run_captures(int count, const char* const* arguments, const CommandLine& lin
             code = run_standard_input(line, source);
         } else {
             std::uint16_t handle = 0;
-            if (open_capture(argument, &handle) != 0) {
+            const int opened = line.options.follow ? open_follow_capture(argument, &handle)
+                                                   : open_capture(argument, &handle);
+            if (opened != 0) {
                 code = 1;
             } else {
                 if (line.captures > 1) write_name_line(line, argument, first);
                 first = false;
-                code = run_guarded(RunRequest{handle, HANDLE_STDOUT, HANDLE_STDERR, line.options, source});
+                code = run_guarded(RunRequest{handle, HANDLE_STDOUT, HANDLE_STDERR, line.options, source, argument});
                 dos_close(handle);
             }
         }

@@ -16,7 +16,7 @@
 namespace {
 
 // What a spelling sets.
-enum class Switch : std::uint8_t { quiet, six_byte, text, alt_text, offsets, raw_repeat, echo, help, version, crlf };
+enum class Switch : std::uint8_t { quiet, six_byte, text, alt_text, offsets, raw_repeat, echo, help, version, crlf, follow };
 
 // Classic spellings, compared with the argument in upper case, so their letters are
 // stored in upper case.
@@ -41,6 +41,8 @@ STORED_TEXT auto long_help = scramble_text("--help");
 STORED_TEXT auto long_version = scramble_text("--version");
 STORED_TEXT auto long_crlf = scramble_text("--crlf");
 STORED_TEXT auto long_fleetmap = scramble_text("--fleetmap");
+STORED_TEXT auto long_follow = scramble_text("--follow");
+STORED_TEXT auto long_learn = scramble_text("--learn");
 
 // The structured forms, their filters and the report.
 STORED_TEXT auto long_json = scramble_text("--json");
@@ -70,7 +72,7 @@ const Spelling long_spellings[] = {
     {long_quiet, Switch::quiet},     {long_six_byte, Switch::six_byte},     {long_text, Switch::text},
     {long_alt_text, Switch::alt_text}, {long_offsets, Switch::offsets},   {long_raw_repeat, Switch::raw_repeat},
     {long_echo, Switch::echo},       {long_help, Switch::help},             {long_version, Switch::version},
-    {long_crlf, Switch::crlf},
+    {long_crlf, Switch::crlf},       {long_follow, Switch::follow},
 };
 
 STORED_TEXT auto msg_title = scramble_text("oswlog: trunked radio control channel log\n");
@@ -95,6 +97,9 @@ STORED_TEXT auto msg_usage = scramble_text(
     "      --message=NAMES  only messages of these names\n"
     "      --no-idle        leave out the idle words\n"
     "      --activity       add the activity by talkgroup, radio and channel\n"
+    "      --follow         decode one capture as it arrives, until it ends or ^C\n"
+    "      --learn=N        with --follow, learn the system from the first N records\n"
+    "                       (default 8000)\n"
     "  -H, --help           show this text\n"
     "  -V, --version        show the version\n"
     "The classic switches are found in either case anywhere in an argument that\n"
@@ -147,6 +152,7 @@ void set_switch(CommandLine& line, Switch what) {
     case Switch::help: options.help = true; break;
     case Switch::version: options.version = true; break;
     case Switch::crlf: line.crlf = true; break;
+    case Switch::follow: options.follow = true; break;
     }
 }
 
@@ -237,9 +243,30 @@ bool read_structured_option(const char* argument, CommandLine& line) {
     return false;
 }
 
+// The records of --learn=N: 1 to LEARN_RECORDS_LIMIT, in decimal digits alone; 0
+// for anything else.
+std::uint32_t learn_value(const char* digits) {
+    std::uint32_t value = 0;
+    const char* p = digits;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + static_cast<std::uint32_t>(*p - '0');
+        if (value > LEARN_RECORDS_LIMIT) return 0;
+    }
+    return p == digits || *p != 0 ? 0 : value;
+}
+
 void read_long_option(const char* argument, CommandLine& line) {
     if (read_structured_option(argument, line)) return;
     const char* value = nullptr;
+    if (compare_name(argument, long_learn, &value) == 0) {
+        const std::uint32_t records = value != nullptr ? learn_value(value) : 0;
+        if (records == 0) {
+            note_misuse(line, Misuse::needs_records, argument);
+        } else {
+            line.options.learn_records = records;
+        }
+        return;
+    }
     if (compare_name(argument, long_fleetmap, &value) == 0) {
         if (value == nullptr || value[0] == 0) {
             note_misuse(line, Misuse::needs_file, argument);
@@ -301,6 +328,8 @@ void read_command_line(int count, const char* const* arguments, CommandLine& lin
         }
     }
     if (line.captures == 0) line.reads_stdin = true;
+    // A followed capture may never end: a second one would never be read.
+    if (line.options.follow && line.captures > 1) note_misuse(line, Misuse::follows_one, "--follow");
     if (line.options.alt_text) line.options.text = true;
     // The text lines of a capture echoed into the log would break a structured form.
     if (line.options.form != OutputForm::text) line.options.echo = false;

@@ -10,11 +10,12 @@
 
 // One capture to decode, and where its log goes.
 struct RunRequest {
-    std::uint16_t input;        // the capture; it is read twice, so it must be seekable
+    std::uint16_t input;        // the capture; read twice, so seekable, unless followed
     std::uint16_t output;       // the header, the log and the summary
     std::uint16_t errors;       // the bells, the statistics line and the run's own warnings
     const Options& options;     // as read from the command line
     FleetMapSource fleet_map;   // where the fleet-map file is looked for
+    const char* input_name = nullptr;  // the capture file's name; nullptr for standard input
 };
 
 // One whole run of one capture: header, pre-scan, fleet map, decode pass, summary.
@@ -24,7 +25,7 @@ struct RunRequest {
 int run_capture(const RunRequest& request);
 
 // How the command line misuses the program; none when it does not.
-enum class Misuse : std::uint8_t { none, unknown_option, takes_no_value, needs_file, bad_value };
+enum class Misuse : std::uint8_t { none, unknown_option, takes_no_value, needs_file, needs_records, follows_one, bad_value };
 
 // What the command line asks for, read whole before any input is touched.
 struct CommandLine {

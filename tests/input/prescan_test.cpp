@@ -31,6 +31,7 @@ struct Scanned {
 
 struct ScanSetup {
     bool offsets = false;
+    std::uint32_t learn = 0;  // records of a followed capture's learning window; 0 for a whole capture
 };
 
 // What the latest scan learned.
@@ -47,6 +48,8 @@ Scanned scan(const std::string& capture, ScanSetup setup = {}) {
     tone_calls = 0;
     Options options;
     options.offsets = setup.offsets;
+    options.follow = setup.learn != 0;
+    if (options.follow) options.learn_records = setup.learn;
     InputReader reader;
     reader_init(reader, HANDLE_STDIN);
     last = prescan_capture(reader, options, HANDLE_STDOUT);
@@ -74,6 +77,32 @@ const std::string tail = idle + idle;
 std::string system_words(unsigned id) { return word(0x308, id) + word(0x30B, 0x2800); }
 
 class Prescan : public ::testing::Test {};
+
+// A followed capture is judged on its learning window alone: the system-ID word is
+// seen when the window reaches the fourth record from its first word (the window of
+// the tests is full then), and not one record before.
+TEST_F(Prescan, LearningWindowEndsThePass) {
+    const std::string capture = repeat(idle, 10) + system_words(0x2A5C) + tail;
+    const struct {
+        const char* name;
+        std::uint32_t learn;
+        std::uint16_t system_id;
+        std::uint16_t mask;
+    } cases[] = {
+        {"one record short", 13, 0, SYSKIND_0},
+        {"just enough", 14, 0x2A5C, SYSKIND_1 | SYSKIND_3 | SYSKIND_4},
+        {"more than the capture", 1000, 0x2A5C, SYSKIND_1 | SYSKIND_3 | SYSKIND_4},
+        {"the whole capture", 0, 0x2A5C, SYSKIND_1 | SYSKIND_3 | SYSKIND_4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScanSetup setup;
+        setup.learn = c.learn;
+        const Scanned scanned = scan(capture, setup);
+        EXPECT_EQ(last.system_id, c.system_id);
+        EXPECT_EQ(scanned.mask, c.mask);
+    }
+}
 
 TEST_F(Prescan, OneSystemId) {
     const Scanned scanned = scan(system_words(0x2A5C) + tail);

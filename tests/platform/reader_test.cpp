@@ -3,6 +3,7 @@
 // that starts where the handle stood, and failed reads kept apart from the end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -300,6 +301,62 @@ TEST_F(ReaderTest, ShortReadsFromAPipe) {
     writer.join();
     platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
     close(pipe_fds[0]);
+}
+
+// A followed pipe is read once: the learning window comes again from memory after
+// the rewind, then the pipe goes on, and record_pos keeps the capture's offsets. A
+// window whose memory is full ends the learning there, inside a record or not.
+TEST_F(ReaderTest, FollowedPipeReplaysItsLearningWindow) {
+    const std::string bytes = numbered_bytes(3 * READER_BUFFER_SIZE + 100);
+    const struct {
+        const char* name;
+        std::size_t tape_limit;
+        std::size_t learned;  // bytes the learning records take before it ends
+    } cases[] = {
+        {"window ends inside a record", 10, 10},
+        {"window ends across a block", READER_BUFFER_SIZE + 8, READER_BUFFER_SIZE + 8},
+        {"window larger than the capture", 4 * READER_BUFFER_SIZE, bytes.size()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundHandles h;
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        platform_bind_for_test(pipe_fds[0], h.out, h.err, "", "/tmp/");
+        std::thread writer([&] {
+            for (std::size_t at = 0; at < bytes.size(); at += 1000) {
+                const std::size_t n = std::min<std::size_t>(1000, bytes.size() - at);
+                if (write(pipe_fds[1], bytes.data() + at, n) != static_cast<ssize_t>(n)) std::abort();
+            }
+            close(pipe_fds[1]);
+        });
+        reader_init(reader, HANDLE_STDIN);
+        ReaderFollow follow;
+        follow.tape_limit = c.tape_limit;
+        reader_follow(reader, follow);
+
+        std::string learned;
+        char dest[4];
+        int got;
+        while ((got = reader_read(reader, dest, 4)) > 0) learned.append(dest, static_cast<std::size_t>(got));
+        EXPECT_EQ(learned, bytes.substr(0, c.learned));
+
+        reader_rewind(reader);
+        std::string decoded;
+        bool offsets_right = true;
+        while ((got = reader_read(reader, dest, 4)) == 4) {
+            offsets_right = offsets_right && reader.record_pos == static_cast<std::int64_t>(decoded.size());
+            decoded.append(dest, 4);
+        }
+        EXPECT_TRUE(offsets_right);
+        EXPECT_EQ(decoded, bytes);
+        EXPECT_EQ(got, -1);
+        EXPECT_EQ(reader_error(reader), 0);
+        EXPECT_TRUE(follow.tape.empty());  // handed out, and its memory given back
+        writer.join();
+        platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+        close(pipe_fds[0]);
+    }
 }
 
 }  // namespace
