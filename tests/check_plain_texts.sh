@@ -16,14 +16,15 @@ for capture in "$captures"/*.osw; do
   [ -f "${capture%.osw}.args" ] && args=$(cat "${capture%.osw}.args")
   # shellcheck disable=SC2086
   ./oswlog $args <"$capture" >>texts 2>&1
-  # The structured forms and the activity report write phrases of their own.
+  # The activity report writes phrases of its own.
   # shellcheck disable=SC2086
-  ./oswlog $args --json --activity <"$capture" >>texts 2>&1
-  # shellcheck disable=SC2086
-  ./oswlog $args --csv --activity <"$capture" >>texts 2>&1
+  ./oswlog $args --activity <"$capture" >>texts 2>&1
 done
 # Phrases: runs of letters and blanks of 10 or more characters, trimmed.
-tr -c 'A-Za-z \n' '\n' <texts | sed 's/^ *//; s/ *$//' | awk 'length($0) >= 10' |
+# JSON lines (cases of the structured forms) are left out: their texts are the log's,
+# and their names and keys are identifiers of the program, which a build with
+# debugging information holds plain as the names of its code.
+grep -av '^{"type"' texts | tr -c 'A-Za-z \n' '\n' | sed 's/^ *//; s/ *$//' | awk 'length($0) >= 10' |
   grep -v -e 'table lookups' -e 'per OSW' | sort -u >phrases
 # (the statistics line is plain by design: scripts read it)
 count=$(wc -l <phrases)
