@@ -55,11 +55,16 @@ bool starts_with(Text text, Text prefix) {
 
 }  // namespace
 
+// Once per pass, so that a message is not compared by its name's letters.
+void mark_emergency_names(StructuredNames& names) {
+    for (std::size_t i = 0; i < ROW_NAME_COUNT; ++i)
+        names.emergency[i] = starts_with(row_name_text(static_cast<RowName>(i)), name_prefix_emergency);
+}
+
 void count_activity(DecodeState& state, const RuleRow* row) {
     ActivityCounts* counts = state.setup.activity;
     if (counts == nullptr) return;
     const MessageFields& fields = state.fields;
-    const Text name = message_name(state, row);
     const RowName row_name = row != nullptr ? row->name : RowName::none;
     const std::uint32_t record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
 
@@ -114,7 +119,7 @@ void count_activity(DecodeState& state, const RuleRow* row) {
         if (group_grant || private_grant) ++entry.grants;
         if (row_name == RowName::affiliation) ++entry.affiliations;
         if (row_name == RowName::status_message) ++entry.statuses;
-        if (starts_with(name, name_prefix_emergency)) ++entry.emergencies;
+        if (row_name != RowName::none && state.names.emergency[static_cast<std::size_t>(row_name)]) ++entry.emergencies;
     }
     if (channel_field != nullptr) {
         ChannelActivity& entry = counts->channels[channel_field->value & 0x3FF];

@@ -79,7 +79,9 @@ struct StructuredNames {
     KeyText field_dec_keys[FIELD_NAME_COUNT];  // "radio_dec":
     KeyText row_names[ROW_NAME_COUNT];         // "group_voice_grant"
     KeyText code_names[CODE_MESSAGE_COUNT];    // "unknown"
+    bool emergency[ROW_NAME_COUNT];            // the name begins with "emergency" (the activity report)
 };
+void mark_emergency_names(StructuredNames& names);
 
 // The notes and alerts that belong to the next message: held until its line is
 // written, so that they pass a filter with it and stand next to it in the

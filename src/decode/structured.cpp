@@ -389,6 +389,7 @@ void prepare_structured_names(StructuredNames& names) {
         make_key(names.row_names[i], row_name_text(static_cast<RowName>(i)), "", false);
     for (std::size_t i = 0; i < CODE_MESSAGE_COUNT; ++i)
         make_key(names.code_names[i], code_message_name(static_cast<CodeMessage>(i)), "", false);
+    mark_emergency_names(names);
 }
 
 void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
