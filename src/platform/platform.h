@@ -131,6 +131,17 @@ int show_message(Text text);
 // Writes out whatever is buffered. 0, or 1 when some of it could not be written.
 int output_flush();
 
+// Direct lines: a line written straight into the output buffer, for the log's
+// lines, which come by the million. output_reserve gives room for up to
+// DIRECT_LINE_LIMIT bytes of the handle's output (everything written before it
+// stays in order before it); the caller writes its text there, with LF as the line
+// end as in every text, and hands it back with output_commit(one past its last
+// byte), which turns each LF into the output's line end. Nothing else may write in
+// between. output_commit returns 0, or 1 when a write it needed failed.
+constexpr std::size_t DIRECT_LINE_LIMIT = 512;
+char* output_reserve(std::uint16_t handle);
+int output_commit(char* end);
+
 constexpr std::size_t PRINT_BUFFER_SIZE = 256;
 
 template <typename... Args>
