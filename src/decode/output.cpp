@@ -8,15 +8,13 @@
 // Line layout: a raw form of exactly ten characters, "CCC S IIII" (command, G or I,
 // ID), then for a message two spaces and its text. Every other line starts "-- ".
 #include <cassert>
-#include <iterator>
+#include <cstring>
 
 #include "decode/decode_internal.h"
 
 namespace {
 
-STORED_TEXT auto fmt_message_line = scramble_text("%03x %s %04x  %s\n");
-STORED_TEXT auto fmt_second_line = scramble_text("%03x %s %04x\n");
-STORED_TEXT auto fmt_idle_line = scramble_text("%03x %s %04x  Idle\n");
+STORED_TEXT auto txt_idle_tail = scramble_text("  Idle\n");
 STORED_TEXT auto fmt_mismatch_note = scramble_text("-- Note: the next line's ID disagrees with the fleet map (block %u)\n");
 STORED_TEXT auto fmt_time_stamp = scramble_text("-- Time stamp: %u %s %u %02u:%02u\n");
 STORED_TEXT auto msg_gap_marker = scramble_text("-- Gap in the capture\n");
@@ -34,37 +32,67 @@ constexpr std::uint16_t MONTH_LIMIT = 12;
 constexpr std::size_t RAW_FORM_LENGTH = 10;
 constexpr std::size_t RAW_COLLECTOR_SIZE = 256;
 constexpr int RAW_REPEAT_TIMES = 10;
+// A message line is cut where the line of the formatter's buffer ends: the raw form,
+// two blanks, at most this much of the text, and the LF.
+constexpr std::size_t MESSAGE_TEXT_LIMIT = PRINT_BUFFER_SIZE - 2 - RAW_FORM_LENGTH - 2 - 1;
+static_assert(RAW_FORM_LENGTH + 2 + MESSAGE_TEXT_LIMIT + 1 <= DIRECT_LINE_LIMIT);
 
-// One line of the log, formatted before it is written.
-struct Line {
-    char text[PRINT_BUFFER_SIZE];
-};
-
-inline char status_letter(const Osw& word) { return word.status != 0 ? 'G' : 'I'; }
-
-// The raw form of the head entry, then the line's own tail.
-void format_head_line(Line& line, Text format, const Osw& head) {
-    const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id)};
-    format_text(line.text, sizeof line.text, format, args, std::size(args));
+template <std::size_t N>
+constexpr std::size_t stored_length(const StoredText<N>&) {
+    return N - 1;
 }
 
-void write_line(std::uint16_t out, const Line& line) { write_text(out, Text(static_cast<const char*>(line.text))); }
+// The two hexadecimal digits of every byte value, upper case as the formatter
+// writes them: a raw form is three stores and no division.
+struct DigitPairs {
+    char pairs[256][2];
+};
+constexpr DigitPairs make_digit_pairs() {
+    constexpr char digits[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    DigitPairs table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        table.pairs[v][0] = digits[v >> 4];
+        table.pairs[v][1] = digits[v & 0xF];
+    }
+    return table;
+}
+constexpr DigitPairs digit_pairs = make_digit_pairs();
+
+inline char* put_pair(char* out, unsigned byte) {
+    out[0] = digit_pairs.pairs[byte][0];
+    out[1] = digit_pairs.pairs[byte][1];
+    return out + 2;
+}
+
+// The raw form "CCC S IIII" of a word at out; returns the byte after it. The
+// command of a word has ten bits, three digits; a marker value, never at the head
+// of a line, would show four, as the formatter's %03x does.
+char* put_raw_form(char* out, const Osw& word) {
+    const unsigned cmd = word.cmd;
+    if (cmd > 0xFFF) {
+        out = put_pair(out, cmd >> 8);
+    } else {
+        *out++ = digit_pairs.pairs[cmd >> 8][1];
+    }
+    out = put_pair(out, cmd & 0xFF);
+    out[0] = ' ';
+    out[1] = word.status != 0 ? 'G' : 'I';
+    out[2] = ' ';
+    out = put_pair(out + 3, word.id >> 8);
+    return put_pair(out, word.id & 0xFF);
+}
+
+// Writes the head entry's raw form and tail straight into the output buffer; the
+// tail ends with its LF.
+void write_head_line(std::uint16_t out, const Osw& head, const char* tail, std::size_t tail_length) {
+    char* p = put_raw_form(output_reserve(out), head);
+    std::memcpy(p, tail, tail_length);
+    output_commit(p + tail_length);
+}
 
 void append_to(char* collector, std::size_t& used, const char* text, std::size_t n) {
     for (std::size_t i = 0; i < n && text[i] != 0 && used + 1 < RAW_COLLECTOR_SIZE; ++i) collector[used++] = text[i];
     collector[used] = 0;
-}
-
-// A message text too long for the line buffer is cut there; the line still ends
-// with its line feed, so the next line never joins it. used is what format_into
-// wrote, the terminator included.
-void keep_line_end(char* line, std::size_t cap, std::size_t used) {
-    std::size_t n = used > 0 ? used - 1 : 0;
-    if (n >= cap) n = cap - 1;
-    if (n > 0 && line[n - 1] == '\n') return;
-    if (n + 1 < cap) ++n;
-    line[n - 1] = '\n';
-    line[n] = 0;
 }
 
 [[noreturn]] void queue_empty() {
@@ -102,9 +130,7 @@ void flush_markers(DecodeState& state) {
     while (queue.count > 0) {
         const Osw& head = queue.entries[0];
         if (head.cmd == CMD_IDLE) {
-            Line line;
-            format_head_line(line, fmt_idle_line, head);
-            write_line(out, line);
+            write_head_line(out, head, Text(txt_idle_tail).str(), stored_length(txt_idle_tail));
         } else if (head.cmd == CMD_GAP) {
             if (head.status == STATUS_END) {
                 // the end of the input has no line
@@ -150,27 +176,35 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
     // Checked before the line is formatted, so that no stale entry is ever printed.
     if (queue.count <= 0) queue_empty();
     const Osw& head = queue.entries[0];
-    Line line;
-    const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id), arg_text(text.str())};
-    const std::size_t used = format_text(line.text, sizeof line.text, fmt_message_line, args, std::size(args));
-    keep_line_end(line.text, sizeof line.text, used);
-    write_line(out, line);
+    const char* message = text.str();
+    std::size_t message_length = 0;
+    while (message_length < MESSAGE_TEXT_LIMIT && message[message_length] != 0) ++message_length;
+    char* const line = output_reserve(out);
+    char* p = put_raw_form(line, head);
+    p[0] = ' ';
+    p[1] = ' ';
+    std::memcpy(p + 2, message, message_length);
+    p += 2 + message_length;
+    *p++ = '\n';
 
     char raw_collector[RAW_COLLECTOR_SIZE];
     std::size_t raw_used = 0;
     raw_collector[0] = 0;
     if (options.raw_repeat) {
-        append_to(raw_collector, raw_used, line.text, RAW_FORM_LENGTH);
+        append_to(raw_collector, raw_used, line, RAW_FORM_LENGTH);
         append_to(raw_collector, raw_used, "\n", 1);
     }
+    output_commit(p);
     pop_word(queue);
 
     if (words == 2) {
         flush_markers(state);
         if (queue.count <= 0) queue_empty();
-        format_head_line(line, fmt_second_line, queue.entries[0]);
-        write_line(out, line);
-        if (options.raw_repeat) append_to(raw_collector, raw_used, line.text, PRINT_BUFFER_SIZE);
+        char* const second = output_reserve(out);
+        char* const second_end = put_raw_form(second, queue.entries[0]);
+        *second_end = '\n';
+        if (options.raw_repeat) append_to(raw_collector, raw_used, second, RAW_FORM_LENGTH + 1);
+        output_commit(second_end + 1);
         pop_word(queue);
     }
 
