@@ -48,7 +48,7 @@ const char* const channel_lists[] = {
 
 // Lines of the log that stand for one record each.
 bool is_record_line(const std::string& line) {
-    static const char* const marker_lines[] = {"-- Time stamp: ", "-- Gap in the capture", "-- Record without a word ("};
+    static const char* const marker_lines[] = {"-- Time stamp: ", "-- Marker record in the capture", "-- Record without a word"};
     for (const char* prefix : marker_lines)
         if (line.compare(0, std::char_traits<char>::length(prefix), prefix) == 0) return true;
     // "CCC S IIII", alone or followed by two spaces and a message.

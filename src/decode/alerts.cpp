@@ -10,18 +10,21 @@ namespace {
 
 // ===== Texts =====
 
-STORED_TEXT auto fmt_3w_head = scramble_text("Site info: system %04x, site %u");
+STORED_TEXT auto fmt_3w_head = scramble_text("Site broadcast: system %04x, site %u");
 STORED_TEXT auto fmt_3w_tail_308 = scramble_text(", %s, control channel %u");
-STORED_TEXT auto fmt_3w_tail_chan = scramble_text(", %s, input channel %u, control channel %u");
+// The first word is the control channel's input channel; "input" keeps the longest
+// band text within the line.
+STORED_TEXT auto fmt_3w_tail_chan = scramble_text(", %s, input %u, control channel %u");
 
 // The band plan, by bits 7-9 of the 0x320 word.
 STORED_TEXT auto txt_3w_mode_0a = scramble_text("800 MHz international");
 STORED_TEXT auto txt_3w_mode_0b = scramble_text("800 MHz intl. splinter");
 STORED_TEXT auto txt_3w_mode_1a = scramble_text("800 MHz domestic");
-STORED_TEXT auto txt_3w_mode_1b = scramble_text("800 MHz dom. splinter");
-STORED_TEXT auto txt_3w_mode_2 = scramble_text("900 MHz");
+STORED_TEXT auto txt_3w_mode_1b = scramble_text("800 MHz domestic splinter");
+// Band values 4 and 5: 900 MHz, or 800 MHz re-banded on later systems.
+STORED_TEXT auto txt_3w_mode_2 = scramble_text("900 or re-banded 800 MHz");
 STORED_TEXT auto txt_3w_mode_3a = scramble_text("VHF/UHF");
-STORED_TEXT auto txt_3w_mode_3b = scramble_text("unknown band");
+STORED_TEXT auto txt_3w_mode_3b = scramble_text("band code 6");
 
 // Site features, by bits 0-5 of the 0x320 word. Every item but the last ends with
 // ',', and the last, txt_3w_nobit4, with five filler characters: the final trim
@@ -38,8 +41,9 @@ STORED_TEXT auto txt_3w_nobit4 = scramble_text(" site trunking.....");
 constexpr std::size_t NOBIT4_FILLER = 5;
 
 STORED_TEXT auto fmt_repeat_alert = scramble_text("-- Alert: channel reassigned quickly%s\n");
-STORED_TEXT auto txt_repeat_gap_note = scramble_text(" (a record without a word came between)");
-STORED_TEXT auto msg_unknown_channel = scramble_text("-- Alert: channel not in the known-channel list\n");
+// The end of the input counts as a record without a word too.
+STORED_TEXT auto txt_repeat_gap_note = scramble_text(" (a record without a word or the end of the capture came between)");
+STORED_TEXT auto fmt_unknown_channel = scramble_text("-- Alert: channel %u is not in the known-channel list\n");
 
 // ===== State =====
 
@@ -143,6 +147,6 @@ void check_alert(const DecodeState& state) {
     for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT && known[i] != 0; ++i) {
         if (known[i] == state.window.cur.cmd) return;
     }
-    write_text(state.setup.out, msg_unknown_channel);
+    print_to(state.setup.out, fmt_unknown_channel, arg_u16(state.window.cur.cmd));
     tone(ALERT_FREQUENCY, ALERT_DURATION);
 }

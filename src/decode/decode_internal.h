@@ -10,6 +10,15 @@
 constexpr std::size_t QUEUE_LIMIT = 10;
 constexpr std::size_t TEMPLATE_BUFFER_SIZE = 100;  // 99 characters and the zero
 constexpr std::size_t STATUS_FORM_COUNT = 5;
+constexpr std::size_t MONTH_NAMES_SIZE = 52;  // "???.Jan. ... .Dec" and the zero
+
+// Why an ID disagreed with the fleet map, for the note before its line.
+enum class MismatchReason : std::uint8_t {
+    expected_inside,   // the message expects an ID of a fleet block; it lies in none
+    expected_outside,  // the message expects an ID outside every block; it lies in one
+    size_code,         // the size code of a patch differs from the block's
+    subfleet,          // the subfleet number is not one the message takes
+};
 
 // Every record read, as it was read, until its line is printed; oldest first.
 struct PendingQueue {
@@ -37,6 +46,10 @@ struct DecodeState {
     std::uint32_t last_nonword_position = 0;  // record_count before the latest no-word record
     // ----- what the handlers keep between words
     std::int16_t mismatch_block = -1;  // block of a fleet-map disagreement still to be noted, or -1
+    MismatchReason mismatch_reason = MismatchReason::expected_inside;  // why, while mismatch_block is set
+    std::uint16_t mismatch_id = 0;      // the ID that disagreed
+    char mismatch_seen_letter = 0;      // the size code the word carries ('?' outside the codes)
+    char mismatch_map_letter = 0;       // the size code of the ID's block in the map, 0 when in none
     char template_buffer[TEMPLATE_BUFFER_SIZE] = {};  // the latest expanded template
     RepeatEntry repeat_table[REPEAT_KEY_COUNT];       // by channel key
     std::uint16_t last_status_words[STATUS_FORM_COUNT] = {};  // last status-word ID described, by form
@@ -47,8 +60,9 @@ struct DecodeState {
 // Sets facts to a fresh run's values.
 void start_summary_facts(SummaryFacts& facts);
 // Notes that the ID disagreed with the fleet map: the summary warns, and the next
-// message line is preceded by a note naming the ID's block.
-void note_mismatch(DecodeState& state, std::uint16_t id);
+// message line is preceded by a note saying what disagreed. seen_letter is the size
+// code the word carries, for a size_code disagreement.
+void note_mismatch(DecodeState& state, std::uint16_t id, MismatchReason reason, char seen_letter = 0);
 
 // ===== Decode loop (decode_loop.cpp) =====
 void queue_word(DecodeState& state, const Osw& word);
@@ -110,6 +124,11 @@ constexpr bool row_words_two(const RuleRow& row) { return row.next_cmd_test != 0
 // The expanded message of a row, in state.template_buffer (valid until the next
 // expansion). The row's special code takes effect first.
 const char* expand_template(DecodeState& state, const RuleRow& row);
+// Appends to line the call options of a talkgroup ID in words, " (emergency,
+// encrypted)"; nothing for an individual word, a system that may be of the older
+// kind, an ID inside a fleet block, or a normal clear call. cap is line's size.
+void append_call_options(const DecodeSetup& setup, std::uint16_t id, std::uint16_t status, char* line,
+                         std::size_t cap);
 
 // ===== System words (system_words.cpp) =====
 void handle_system_word(DecodeState& state, const RuleRow& row);
@@ -125,3 +144,5 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
 void flush_markers(DecodeState& state);
 void pop_word(PendingQueue& queue);
 void print_time_stamp(const DecodeState& state);
+// The name of month 1..12, "???" for any other value; names is the caller's work space.
+const char* month_name(std::uint16_t month, char (&names)[MONTH_NAMES_SIZE]);

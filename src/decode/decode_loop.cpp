@@ -15,8 +15,11 @@
 
 namespace {
 
-STORED_TEXT auto msg_after_gap = scramble_text("Unreliable word after a gap");
-STORED_TEXT auto msg_unmatched_near_gap = scramble_text("Unknown word near a gap");
+// A long idle run counts as a gap (the forced flush puts one in the window), so the
+// texts name it; the ends of the capture and a word already reported unreliable
+// count as gaps too, which the manual page says.
+STORED_TEXT auto msg_after_gap = scramble_text("Unreliable word after a gap or a long idle run");
+STORED_TEXT auto msg_unmatched_near_gap = scramble_text("Unknown word near a gap or a long idle run");
 STORED_TEXT auto msg_unmatched = scramble_text("Unknown word");
 STORED_TEXT auto msg_queue_full = scramble_text("Internal error: too many words waiting to be printed\n");
 
@@ -39,9 +42,14 @@ void start_summary_facts(SummaryFacts& facts) {
     text_copy(facts.ident_text, sizeof facts.ident_text, ident_initial);
 }
 
-void note_mismatch(DecodeState& state, std::uint16_t id) {
+void note_mismatch(DecodeState& state, std::uint16_t id, MismatchReason reason, char seen_letter) {
     state.facts.fleet_mismatch_seen = true;
     state.mismatch_block = mismatch_block_of(id);
+    state.mismatch_reason = reason;
+    state.mismatch_id = id;
+    state.mismatch_seen_letter = seen_letter;
+    const FleetBlock* block = find_fleet_block(state.setup.fleet_map, id);
+    state.mismatch_map_letter = block != nullptr ? static_cast<char>(block->size_letter) : 0;
 }
 
 void shift_window(OswWindow& window) {

@@ -15,17 +15,29 @@
 namespace {
 
 STORED_TEXT auto txt_idle_tail = scramble_text("  Idle\n");
-STORED_TEXT auto fmt_mismatch_note = scramble_text("-- Note: the next line's ID disagrees with the fleet map (block %u)\n");
+// The notes of a fleet-map disagreement, by what disagreed; a block is named as in
+// the fleet-map file (B0..B7, by the top three bits of the ID).
+STORED_TEXT auto fmt_note_inside =
+    scramble_text("-- Note: the next line's ID %04x should lie in a fleet-map block but lies in none\n");
+STORED_TEXT auto fmt_note_outside =
+    scramble_text("-- Note: the next line's ID %04x should lie outside the fleet map but lies in block %u, size code %s\n");
+STORED_TEXT auto fmt_note_size =
+    scramble_text("-- Note: the next line's size code is %s, the fleet map gives %s for block %u\n");
+STORED_TEXT auto fmt_note_size_none =
+    scramble_text("-- Note: the next line's size code is %s, but the fleet map has no block for its ID\n");
+STORED_TEXT auto fmt_note_subfleet = scramble_text(
+    "-- Note: the next line's subfleet number is unusual for this message, size code %s of block %u may be wrong\n");
 STORED_TEXT auto fmt_time_stamp = scramble_text("-- Time stamp: %u %s %u %02u:%02u\n");
-STORED_TEXT auto msg_gap_marker = scramble_text("-- Gap in the capture\n");
-STORED_TEXT auto msg_status_f = scramble_text("-- Record without a word (F)\n");
-STORED_TEXT auto msg_status_b = scramble_text("-- Record without a word (B)\n");
+// The recorder's marker record; it need not mean that words were lost.
+STORED_TEXT auto msg_gap_marker = scramble_text("-- Marker record in the capture\n");
+// Records without a word: kind F keeps its ID, kind B has it cleared.
+STORED_TEXT auto msg_status_f = scramble_text("-- Record without a word, its ID kept\n");
+STORED_TEXT auto msg_status_b = scramble_text("-- Record without a word\n");
 STORED_TEXT auto msg_queue_empty = scramble_text("Internal error: no pending word left to print\n");
 
 // The name of month m starts at 4 * m once each '.' ends a name; month 0, and the
 // months 13 to 15 that a damaged date can hold, show "???".
 STORED_TEXT auto month_names = scramble_text("???.Jan.Feb.Mar.Apr.May.Jun.Jul.Aug.Sep.Oct.Nov.Dec");
-constexpr std::size_t MONTH_NAMES_SIZE = 52;  // 51 characters and the zero
 static_assert(sizeof month_names.bytes == MONTH_NAMES_SIZE + 1);
 constexpr std::uint16_t MONTH_LIMIT = 12;
 
@@ -95,6 +107,39 @@ void append_to(char* collector, std::size_t& used, const char* text, std::size_t
     collector[used] = 0;
 }
 
+// Kinds 'j' and 'o' expect an ID inside a block, 'k' and 'p' one outside every block.
+MismatchReason expectation_of(std::uint16_t kind) {
+    return kind == KIND_J || kind == KIND_O ? MismatchReason::expected_inside : MismatchReason::expected_outside;
+}
+
+void print_mismatch_note(const DecodeState& state) {
+    const std::uint16_t out = state.setup.out;
+    const auto block = static_cast<std::uint16_t>(state.mismatch_block);
+    const char map_letter = state.mismatch_map_letter;
+    switch (state.mismatch_reason) {
+    case MismatchReason::expected_outside:
+        print_to(out, fmt_note_outside, arg_u16(state.mismatch_id), arg_u16(block),
+                 arg_char(map_letter != 0 ? map_letter : '?'));
+        return;
+    case MismatchReason::size_code:
+        if (map_letter != 0) {
+            print_to(out, fmt_note_size, arg_char(state.mismatch_seen_letter), arg_char(map_letter), arg_u16(block));
+        } else {
+            print_to(out, fmt_note_size_none, arg_char(state.mismatch_seen_letter));
+        }
+        return;
+    case MismatchReason::subfleet:
+        if (map_letter != 0) {
+            print_to(out, fmt_note_subfleet, arg_char(map_letter), arg_u16(block));
+            return;
+        }
+        break;  // outside every block: that is what disagrees
+    case MismatchReason::expected_inside:
+        break;
+    }
+    print_to(out, fmt_note_inside, arg_u16(state.mismatch_id));
+}
+
 [[noreturn]] void queue_empty() {
     show_message(msg_queue_empty);
     exit_program(1);
@@ -110,16 +155,19 @@ void pop_word(PendingQueue& queue) {
     queue.count = left;
 }
 
-void print_time_stamp(const DecodeState& state) {
-    const Osw& head = state.queue.entries[0];
-    char names[MONTH_NAMES_SIZE] = {};
+const char* month_name(std::uint16_t month, char (&names)[MONTH_NAMES_SIZE]) {
     text_copy(names, sizeof names, month_names);
     for (char& c : names)
         if (c == '.') c = 0;
-    std::uint16_t month = (head.id >> 5) & 0x0F;
     if (month > MONTH_LIMIT) month = 0;
+    return names + 4 * month;
+}
+
+void print_time_stamp(const DecodeState& state) {
+    const Osw& head = state.queue.entries[0];
+    char names[MONTH_NAMES_SIZE] = {};
     print_to(state.setup.out, fmt_time_stamp, arg_u16(head.id & 0x1F),
-             arg_text(static_cast<const char*>(names + 4 * month)),
+             arg_text(month_name((head.id >> 5) & 0x0F, names)),
              arg_u16(static_cast<std::uint16_t>((head.id >> 9) + 1980)), arg_u16(head.saved_cmd >> 5),
              arg_u16(static_cast<std::uint16_t>((head.saved_cmd & 0x1F) * 2 + head.status)));
 }
@@ -162,14 +210,16 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
 
     if (row != nullptr) {
         const FleetMap& map = state.setup.fleet_map;
-        if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) note_mismatch(state, state.window.cur.id);
+        if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) {
+            note_mismatch(state, state.window.cur.id, expectation_of(row->id_test));
+        }
         if (words == 2 && id_disagrees_with_map(map, state.window.next.id, row->next_id_test)) {
-            note_mismatch(state, state.window.next.id);
+            note_mismatch(state, state.window.next.id, expectation_of(row->next_id_test));
         }
     }
     // The note goes just before the line whose word disagreed with the map.
     if (state.mismatch_block != -1) {
-        print_to(out, fmt_mismatch_note, arg_u16(static_cast<std::uint16_t>(state.mismatch_block)));
+        print_mismatch_note(state);
         state.mismatch_block = -1;
     }
 

@@ -3,8 +3,8 @@
 // the 0x3A0 word and three kinds of pairs). The handler builds the line itself and
 // records what the summary and the fleet-map check need.
 //
-// A line starts as its row's template cut into a label: the template and "; ", cut
-// two characters after the first ';'. Cases that write their detail there keep the
+// A line starts as its row's template cut into a label: the template and ": ", cut
+// two characters after the first ':'. Cases that write their detail there keep the
 // label in front; cases that write at the start of the buffer replace it.
 #include "decode/decode_internal.h"
 
@@ -12,25 +12,26 @@ namespace {
 
 // ===== Texts =====
 
-STORED_TEXT auto txt_label_tail = scramble_text("; ");
+STORED_TEXT auto txt_label_tail = scramble_text(": ");
 
-// The slots other than the current word's; '~' is never a received character
-// (they are 0x20..0x5F), so the placeholder cannot be mistaken for one.
-STORED_TEXT auto txt_slot_line = scramble_text("~~~~~~~~");
+// The slots other than the current word's show blanks, as the summary's text does
+// for characters not yet received.
+STORED_TEXT auto txt_slot_line = scramble_text("        ");
 STORED_TEXT auto fmt_word_360 = scramble_text("Site identifier text: number %u, characters \"%s\"");
 
-STORED_TEXT auto msg_internal_cmd = scramble_text("Internal error: no handler case for this command");
+STORED_TEXT auto msg_internal_cmd = scramble_text("Internal error: no handler case for this word");
 
-// Pair 0x308 + 0x322: day, month, year offset, hour, minute.
-STORED_TEXT auto fmt_pair_322 = scramble_text("day %u, month %u, year 2000+%u, time %02u:%02u");
-// Pair 0x308 + 0x30B 0x0800..0x0BFF: hours, minutes, seconds by the look of the fields.
-STORED_TEXT auto fmt_pair_0800 = scramble_text("Possibly a time: hours %u, minutes %u, seconds %u");
+// Pair 0x308 + 0x322: day, month name, year, hour, minute, as the time stamps write them.
+STORED_TEXT auto fmt_pair_322 = scramble_text("%u %s %u %02u:%02u");
+// Pair 0x308 + 0x30B 0x0800..0x0BFF: hour, minute, second by the look of the fields.
+STORED_TEXT auto fmt_pair_0800 = scramble_text("Possibly a time: hour %u, minute %u, second %u");
 // From 0x0C00: day-like field, month, year.
 STORED_TEXT auto fmt_pair_0c00 = scramble_text("Likely a date: day-like field %u, month %u, year %u");
 
-// Pair 0x308 + 0x30B 0x2001..0x2018. The line is a template: the third argument is
-// the modifier right after &I that picks the group or the member form.
-STORED_TEXT auto fmt_pair_2000 = scramble_text("%s (function code %s) &I%s");
+// Pair 0x308 + 0x30B 0x2001..0x2018. The line is a template: the second argument is
+// the modifier right after &I that picks the group or the member form (the options
+// follow a talkgroup), the third the character the function code picks.
+STORED_TEXT auto fmt_pair_2000 = scramble_text("%s &I%so, character %s");
 STORED_TEXT auto txt_pair_2000_group = scramble_text("talkgroup");
 STORED_TEXT auto txt_pair_2000_indiv = scramble_text("radio");
 STORED_TEXT auto txt_pair_2000_chars = scramble_text("ABCDEFGHIJKLMNOPQRSTUVWX");
@@ -42,57 +43,64 @@ constexpr std::uint16_t SIZE_LETTER_COUNT = 17;
 STORED_TEXT auto fmt_size_outside = scramble_text("%s: patch tag %04x, talkgroup %03x");
 // Ends with the size letter.
 STORED_TEXT auto fmt_size_code = scramble_text("%s: patch tag %04x, talkgroup %03x, size code %s");
-STORED_TEXT auto txt_size_all = scramble_text("Multiselect patch");
-STORED_TEXT auto txt_size_one = scramble_text("Patch");
+// Outside every block the options that follow the talkgroup say which it is.
+STORED_TEXT auto txt_size_all = scramble_text("Multiselect");
+STORED_TEXT auto txt_size_one = scramble_text("Patch or multiselect");
 STORED_TEXT auto txt_size_all_b = scramble_text("Multiselect patch");
 STORED_TEXT auto txt_size_one_b = scramble_text("Patch");
 
 // The 0x3A0 word at 0xE000 and above: station identification by tone.
-STORED_TEXT auto fmt_3a0_high = scramble_text("CW identification %s: channel %u");
+STORED_TEXT auto fmt_3a0_high = scramble_text("Morse (CW) identification %s: channel %u");
 STORED_TEXT auto txt_3a0_bit12 = scramble_text("starts");
 STORED_TEXT auto txt_3a0_nobit12 = scramble_text("ends");
-// Below: an equipment report.
-STORED_TEXT auto txt_3a0_head = scramble_text("Equipment status: ");
-STORED_TEXT auto fmt_3a0_number = scramble_text("number %u, ");
-STORED_TEXT auto fmt_3a0_code = scramble_text("code %02x");
-STORED_TEXT auto fmt_3a0_nibble = scramble_text("condition %x");
+// Below: an equipment report, "name n, code 0xBB, condition" with the parts that
+// apply, joined by ", ".
+STORED_TEXT auto txt_3a0_head = scramble_text("Equipment report: ");
+STORED_TEXT auto fmt_3a0_number = scramble_text(" %u");
+STORED_TEXT auto fmt_3a0_code = scramble_text("code 0x%02x");
+STORED_TEXT auto fmt_3a0_nibble = scramble_text("condition code 0x%x");
+STORED_TEXT auto txt_3a0_join = scramble_text(", ");
 
-STORED_TEXT auto name_01 = scramble_text("codes 00-1E");
-STORED_TEXT auto name_02 = scramble_text("code 20");
-STORED_TEXT auto name_03 = scramble_text("code 21");
-STORED_TEXT auto name_04 = scramble_text("code 22");
-STORED_TEXT auto name_05 = scramble_text("code 23");
-STORED_TEXT auto name_06 = scramble_text("code 24");
-STORED_TEXT auto name_07 = scramble_text("code 25");
+// A code alone in its range has no name: the code itself says all that is known.
+STORED_TEXT auto name_01 = scramble_text("range 0x00-0x1E, number");
+STORED_TEXT auto name_02 = scramble_text("");
+STORED_TEXT auto name_03 = scramble_text("");
+STORED_TEXT auto name_04 = scramble_text("");
+STORED_TEXT auto name_05 = scramble_text("");
+STORED_TEXT auto name_06 = scramble_text("");
+STORED_TEXT auto name_07 = scramble_text("");
 STORED_TEXT auto name_08 = scramble_text("receiver");
-STORED_TEXT auto name_09 = scramble_text("code 55");
-STORED_TEXT auto name_10 = scramble_text("code 56");
-STORED_TEXT auto name_11 = scramble_text("code 57");
-STORED_TEXT auto name_12 = scramble_text("code 58");
-STORED_TEXT auto name_13 = scramble_text("code 59");
-STORED_TEXT auto name_14 = scramble_text("code 5A");
-STORED_TEXT auto name_15 = scramble_text("code 5B");
+STORED_TEXT auto name_09 = scramble_text("");
+STORED_TEXT auto name_10 = scramble_text("");
+STORED_TEXT auto name_11 = scramble_text("");
+STORED_TEXT auto name_12 = scramble_text("");
+STORED_TEXT auto name_13 = scramble_text("");
+STORED_TEXT auto name_14 = scramble_text("");
+STORED_TEXT auto name_15 = scramble_text("");
 STORED_TEXT auto name_16 = scramble_text("transmitter");
 STORED_TEXT auto name_17 = scramble_text("transmitter");
 STORED_TEXT auto name_18 = scramble_text("transmitter");
-STORED_TEXT auto name_19 = scramble_text("codes 7C-7E/8A");
-STORED_TEXT auto name_20 = scramble_text("code 7F");
-STORED_TEXT auto name_21 = scramble_text("codes 80-89");
-STORED_TEXT auto name_22 = scramble_text("code 90");
-STORED_TEXT auto name_23 = scramble_text("codes 91-9A");
-STORED_TEXT auto name_24 = scramble_text("code 9B");
-STORED_TEXT auto name_25 = scramble_text("code 9C");
-STORED_TEXT auto name_26 = scramble_text("code 9D");
-STORED_TEXT auto name_27 = scramble_text("code 9E");
-STORED_TEXT auto name_28 = scramble_text("code 9F");
-STORED_TEXT auto name_29 = scramble_text("codes A0-B7");
-STORED_TEXT auto name_30 = scramble_text("code B8");
-STORED_TEXT auto name_31 = scramble_text("codes B9-D7");
-STORED_TEXT auto name_32 = scramble_text("code E0");
-STORED_TEXT auto name_33 = scramble_text("codes E1-EA");
-STORED_TEXT auto name_34 = scramble_text("code EB");
-STORED_TEXT auto name_35 = scramble_text("code EF");
-STORED_TEXT auto name_36 = scramble_text("codes F0-FE");
+STORED_TEXT auto name_19 = scramble_text("range 0x7C-0x7E or 0x8A");
+STORED_TEXT auto name_20 = scramble_text("");
+STORED_TEXT auto name_21 = scramble_text("range 0x80-0x89");
+STORED_TEXT auto name_22 = scramble_text("");
+STORED_TEXT auto name_23 = scramble_text("range 0x91-0x9A");
+STORED_TEXT auto name_24 = scramble_text("");
+STORED_TEXT auto name_25 = scramble_text("");
+STORED_TEXT auto name_26 = scramble_text("");
+STORED_TEXT auto name_27 = scramble_text("");
+STORED_TEXT auto name_28 = scramble_text("");
+STORED_TEXT auto name_29 = scramble_text("range 0xA0-0xB7");
+STORED_TEXT auto name_30 = scramble_text("");
+STORED_TEXT auto name_31 = scramble_text("range 0xB9-0xD7");
+STORED_TEXT auto name_32 = scramble_text("");
+STORED_TEXT auto name_33 = scramble_text("range 0xE1-0xEA");
+STORED_TEXT auto name_34 = scramble_text("");
+STORED_TEXT auto name_35 = scramble_text("");
+STORED_TEXT auto name_36 = scramble_text("range 0xF0-0xFE");
+// Name 8 numbers the codes 0x30..0x54 in two runs: 0x30..0x4B are receivers 1..28,
+// and 0x4C..0x54, numbered 13..21 again, are something else that is not known.
+STORED_TEXT auto txt_3a0_range_4c = scramble_text("range 0x4C-0x54, number");
 
 constexpr std::size_t CODE_NAME_COUNT = 36;
 // code_names[k - 1] is name k.
@@ -103,15 +111,15 @@ const Text code_names[CODE_NAME_COUNT] = {
     name_28, name_29, name_30, name_31, name_32, name_33, name_34, name_35, name_36,
 };
 
-STORED_TEXT auto nibble_4 = scramble_text("condition 4");
-STORED_TEXT auto nibble_5 = scramble_text("condition 5");
+STORED_TEXT auto nibble_4 = scramble_text("condition code 0x4");
+STORED_TEXT auto nibble_5 = scramble_text("condition code 0x5");
 STORED_TEXT auto nibble_a = scramble_text("enabled");
 STORED_TEXT auto nibble_b = scramble_text("disabled");
 STORED_TEXT auto nibble_c = scramble_text("malfunction");
 // Condition D shows nothing.
 STORED_TEXT auto nibble_d = scramble_text("");
-STORED_TEXT auto nibble_e = scramble_text("condition E");
-STORED_TEXT auto nibble_f = scramble_text("condition F");
+STORED_TEXT auto nibble_e = scramble_text("condition code 0xE");
+STORED_TEXT auto nibble_f = scramble_text("condition code 0xF");
 
 // Bits 8-11 of a 0x3A0 word; an entry without a text shows the number.
 struct NibbleName {
@@ -125,17 +133,18 @@ const NibbleName nibble_names[16] = {
     {true, nibble_c}, {true, nibble_d}, {true, nibble_e}, {true, nibble_f},  // C-F
 };
 
-// Status words, by form 0..4 (see describe_status_word).
-STORED_TEXT auto head_0 = scramble_text("Site status: opcode 1");
-STORED_TEXT auto head_1 = scramble_text("Site status: opcode 2");
-STORED_TEXT auto head_2 = scramble_text("Network status: opcode 1");
-STORED_TEXT auto head_3 = scramble_text("Network status: opcode 2");
-STORED_TEXT auto head_4 = scramble_text("Network status: opcode 3");
-STORED_TEXT auto same_0 = scramble_text("Site status: opcode 1, unchanged");
-STORED_TEXT auto same_1 = scramble_text("Site status: opcode 2, unchanged");
-STORED_TEXT auto same_2 = scramble_text("Network status: opcode 1, unchanged");
-STORED_TEXT auto same_3 = scramble_text("Network status: opcode 2, unchanged");
-STORED_TEXT auto same_4 = scramble_text("Network status: opcode 3, unchanged");
+// Status words, by form 0..4 (see describe_status_word); a form is named by its type,
+// the top three bits of the ID.
+STORED_TEXT auto head_0 = scramble_text("Site status: type 1");
+STORED_TEXT auto head_1 = scramble_text("Site status: type 2");
+STORED_TEXT auto head_2 = scramble_text("Network status: type 1");
+STORED_TEXT auto head_3 = scramble_text("Network status: type 2");
+STORED_TEXT auto head_4 = scramble_text("Network status: type 3");
+STORED_TEXT auto same_0 = scramble_text("Site status: type 1, unchanged");
+STORED_TEXT auto same_1 = scramble_text("Site status: type 2, unchanged");
+STORED_TEXT auto same_2 = scramble_text("Network status: type 1, unchanged");
+STORED_TEXT auto same_3 = scramble_text("Network status: type 2, unchanged");
+STORED_TEXT auto same_4 = scramble_text("Network status: type 3, unchanged");
 
 const Text txt_status_head[STATUS_FORM_COUNT] = {head_0, head_1, head_2, head_3, head_4};
 const Text txt_status_same[STATUS_FORM_COUNT] = {same_0, same_1, same_2, same_3, same_4};
@@ -153,7 +162,7 @@ STORED_TEXT auto fmt_sb_bits6 = scramble_text(", option field %u");
 STORED_TEXT auto txt_sb_bit4 = scramble_text(", option bit 4");
 STORED_TEXT auto txt_sb_bit5 = scramble_text(", option bit 5");
 STORED_TEXT auto txt_sb_nobit2 = scramble_text(", option bit 2 clear");
-STORED_TEXT auto fmt_sb_bit1 = scramble_text(", option bit 3 with bit 1 = %u");
+STORED_TEXT auto fmt_sb_bit1 = scramble_text(", option bit 3, option bit 1 value %u");
 STORED_TEXT auto txt_sb_bit0 = scramble_text(", option bit 0");
 // Form 4.
 STORED_TEXT auto fmt_sc_head = scramble_text(", rotation %u, %s, modulation level %u");
@@ -162,7 +171,7 @@ STORED_TEXT auto txt_sc_nobit10 = scramble_text("narrow pulse");
 STORED_TEXT auto txt_sc_bit12 = scramble_text(", bit 12 set");
 STORED_TEXT auto txt_sc_bit7 = scramble_text(", voice on control channel enabled");
 STORED_TEXT auto txt_sc_bit4 = scramble_text(" and active");
-STORED_TEXT auto fmt_sc_count = scramble_text(", number %x");
+STORED_TEXT auto fmt_sc_count = scramble_text(", number %u");
 
 // ===== Tables =====
 
@@ -224,13 +233,14 @@ void append_format(char* line, std::size_t cap, Text format, const Args&... args
 }
 
 // The label: the template and txt_label_tail, cut two characters past the first
-// ';'. Returns the detail position.
+// ':'. A label template holds no ':', so the cut falls in the tail. Returns the
+// detail position.
 std::size_t build_label(char* line, const RuleRow& row) {
     text_copy(line, LINE_SIZE, row.template_text);
     text_append(line, LINE_SIZE, txt_label_tail);
-    char* semicolon = text_find(line, Text(';'));
-    if (semicolon == nullptr) return line_length(line);  // cut off by the buffer end
-    char* cut = semicolon + 1;
+    char* colon = text_find(line, Text(':'));
+    if (colon == nullptr) return line_length(line);  // cut off by the buffer end
+    char* cut = colon + 1;
     if (*cut != 0) ++cut;
     *cut = 0;
     return static_cast<std::size_t>(cut - line);
@@ -248,7 +258,7 @@ void check_size_letter(DecodeState& state, char letter) {
     const std::uint16_t id = state.window.cur.id;
     const FleetBlock* block = find_fleet_block(state.setup.fleet_map, id);
     if (block != nullptr && letter != 0 && block->size_letter == static_cast<unsigned char>(letter)) return;
-    note_mismatch(state, id);
+    note_mismatch(state, id, MismatchReason::size_code, letter != 0 ? letter : '?');
 }
 
 std::uint16_t group_form(const FleetMap& map, std::uint16_t id) {
@@ -347,6 +357,7 @@ bool describe_status_word(DecodeState& state, char* line) {
 void describe_3a0_word(std::uint16_t id, char* line) {
     const std::uint16_t b = id & 0xFF;
     text_copy(line, LINE_SIZE, txt_3a0_head);
+    const std::size_t head_length = line_length(line);
 
     std::uint16_t n = 0;
     if (b <= 0x1E) {
@@ -358,20 +369,22 @@ void describe_3a0_word(std::uint16_t id, char* line) {
     } else if (b >= 0x60 && b <= 0x7B) {
         n = b - 0x5F;
     }
-    if (n != 0) append_format(line, LINE_SIZE, fmt_3a0_number, arg_u16(n));
-
     const std::uint8_t name = code_name_index.entries[b];
     if (name != 0) {
-        text_append(line, LINE_SIZE, code_names[name - 1]);
-    } else {
-        append_format(line, LINE_SIZE, fmt_3a0_code, arg_u16(b));
+        text_append(line, LINE_SIZE, b >= 0x4C && b <= 0x54 ? Text(txt_3a0_range_4c) : code_names[name - 1]);
     }
-    text_append(line, LINE_SIZE, Text(' '));
+    if (n != 0) append_format(line, LINE_SIZE, fmt_3a0_number, arg_u16(n));
+    if (line_length(line) != head_length) text_append(line, LINE_SIZE, txt_3a0_join);
+    append_format(line, LINE_SIZE, fmt_3a0_code, arg_u16(b));
 
     const std::uint16_t h = (id >> 8) & 0xF;
     if (nibble_names[h].named) {
-        text_append(line, LINE_SIZE, nibble_names[h].text);
+        if (text_length(nibble_names[h].text) != 0) {
+            text_append(line, LINE_SIZE, txt_3a0_join);
+            text_append(line, LINE_SIZE, nibble_names[h].text);
+        }
     } else {
+        text_append(line, LINE_SIZE, txt_3a0_join);
         append_format(line, LINE_SIZE, fmt_3a0_nibble, arg_u16(h));
     }
     strip_trailing_blanks(line);
@@ -403,8 +416,8 @@ void describe_pair_function_code(DecodeState& state, char* line, std::size_t det
     const std::uint16_t index = static_cast<std::uint16_t>(next.id - 0x2001);
     const char code = index < PAIR_2000_CHAR_COUNT ? Text(txt_pair_2000_chars).str()[index] : '?';
     format_into(line + detail, LINE_SIZE - detail, fmt_pair_2000,
-                arg_text(group ? Text(txt_pair_2000_group) : Text(txt_pair_2000_indiv)), arg_char(code),
-                arg_char(group ? 't' : 'r'));
+                arg_text(group ? Text(txt_pair_2000_group) : Text(txt_pair_2000_indiv)), arg_char(group ? 't' : 'r'),
+                arg_char(code));
     // A row of zeros but the template: every field code then prints as a plain
     // number unless a modifier picks a form.
     RuleRow scratch_row{};
@@ -425,6 +438,7 @@ void describe_patch(DecodeState& state, char* line, bool size_a) {
         format_into(line, LINE_SIZE, fmt_size_outside,
                     arg_text((cur.id & 7) == 7 ? Text(txt_size_all) : Text(txt_size_one)), arg_u16(next.id),
                     arg_u16(group_form(map, cur.id)));
+        append_call_options(state.setup, cur.id, cur.status, line, LINE_SIZE);
         return;
     }
     const char letter = size_letter_of(state);
@@ -455,12 +469,16 @@ void handle_system_word(DecodeState& state, const RuleRow& row) {
     case RowHandler::patch_size_b_to_q:
         describe_patch(state, line, false);
         break;
-    case RowHandler::date_time:
+    case RowHandler::date_time: {
         //   cur.id: yyyyyyy mmmm ddddd   next.id: www hhhhh mmmmmmmm (w not shown)
+        // The year counts from 2000, as the time stamps count theirs from 1980.
+        char names[MONTH_NAMES_SIZE];
         format_into(line + detail, LINE_SIZE - detail, fmt_pair_322, arg_u16(cur.id & 0x1F),
-                    arg_u16((cur.id >> 5) & 0xF), arg_u16(cur.id >> 9), arg_u16((next.id >> 8) & 0x1F),
+                    arg_text(month_name((cur.id >> 5) & 0xF, names)),
+                    arg_u16(static_cast<std::uint16_t>(2000 + (cur.id >> 9))), arg_u16((next.id >> 8) & 0x1F),
                     arg_u16(next.id & 0xFF));
         break;
+    }
     case RowHandler::site_identifier: {
         char slots[SLOT_LINE_SIZE];
         update_ident(state, slots);

@@ -31,6 +31,7 @@ int read_alt_text_osw(InputReader& reader, int echo_handle, Osw& slot);
 struct PrescanResult {
     std::uint16_t system_id = 0;         // 0 when no system-ID word was seen
     bool system_id_conflict = false;     // a system-ID word named another ID than system_id
+    std::uint16_t other_system_id = 0;   // the first such other ID, while system_id_conflict
     bool saw_320_30b = false;            // a 0x320 word directly followed by a 0x30B word
     std::uint16_t kind_mask = SYSKIND_ALL;  // the system kinds the capture leaves possible; may be 0
 };

@@ -10,8 +10,8 @@
 
 namespace {
 
-STORED_TEXT auto msg_offset_310 = scramble_text("Offset of the word after 308+310: %l\n");
-STORED_TEXT auto msg_offset_261c = scramble_text("Offset of the word after 308+30B 261C: %l\n");
+STORED_TEXT auto msg_offset_310 = scramble_text("Offset of the word after a 0x308+0x310 pair: %l\n");
+STORED_TEXT auto msg_offset_261c = scramble_text("Offset of the word after a 0x308+0x30B pair with ID 261C: %l\n");
 
 // The fourth 0x309 word before a channel number settles kind 2; fewer may be chance.
 constexpr std::uint16_t PATTERN_309_LIMIT = 4;
@@ -56,6 +56,7 @@ void learn_system_id(PrescanCounts& counts, std::uint16_t id) {
     ++counts.system_id_words;
     PrescanResult& learned = counts.learned;
     if (learned.system_id != 0 && learned.system_id != id) {
+        if (!learned.system_id_conflict) learned.other_system_id = id;
         learned.system_id_conflict = true;
     } else {
         learned.system_id = id;
@@ -104,6 +105,10 @@ PrescanResult prescan_capture(InputReader& reader, const Options& options, std::
         }
         // Only kind 4 follows a channel word with 0x30B; nothing later can change that.
         if (is_channel_command(cur.cmd) && next.cmd == CMD_PAIR_SECOND) {
+            // The ID used replaces the first one; the warning then names that one as
+            // the other ID seen.
+            PrescanResult& learned = counts.learned;
+            if (learned.system_id_conflict && learned.other_system_id == cur.id) learned.other_system_id = learned.system_id;
             counts.learned.system_id = cur.id;
             counts.learned.kind_mask = SYSKIND_4;
             return counts.learned;

@@ -10,19 +10,27 @@ namespace {
 STORED_TEXT auto msg_alt_text_input = scramble_text("Input: text capture in fixed columns\n");
 STORED_TEXT auto msg_text_input = scramble_text("Input: text capture, three tokens per line\n");
 STORED_TEXT auto msg_six_byte_input = scramble_text("Input: capture of 6-byte records\n");
-STORED_TEXT auto msg_system_id_conflict = scramble_text("Warning: the capture holds more than one system ID\n");
-STORED_TEXT auto fmt_fleet_map_loaded = scramble_text("Fleet map \"%s\" loaded for system %04x\n");
+STORED_TEXT auto fmt_system_id_conflict =
+    scramble_text("Warning: more than one system ID in the capture, system %04x is used, system %04x was also seen\n");
+STORED_TEXT auto fmt_fleet_map_loaded = scramble_text("Fleet map \"%s\" loaded for system %04x");
+STORED_TEXT auto fmt_fleet_line_empty = scramble_text("Fleet-map line for system %04x holds no blocks");
+STORED_TEXT auto fmt_known_channels = scramble_text(", %u known channel%1p\n");
+STORED_TEXT auto msg_no_known_channels = scramble_text(", no known-channel list\n");
 STORED_TEXT auto fmt_no_fleet_map = scramble_text("No fleet map for system %04x\n");
 STORED_TEXT auto msg_no_system_id = scramble_text("No system ID found in the capture\n");
-STORED_TEXT auto msg_kind_heading = scramble_text("System kind: ");
-STORED_TEXT auto msg_320_30b_note = scramble_text("(320+30B pair seen) ");
-STORED_TEXT auto msg_all_kinds = scramble_text("undetermined, any of the five kinds");
+// "System kind (site broadcasts seen): 800 MHz talkgroup, 900 MHz talkgroup or VHF/UHF":
+// the kinds still possible, as a list; the manual page says what each name means.
+STORED_TEXT auto msg_kind_heading = scramble_text("System kind");
+STORED_TEXT auto msg_320_30b_note = scramble_text(" (site broadcasts seen)");
+STORED_TEXT auto msg_kind_colon = scramble_text(": ");
+STORED_TEXT auto msg_all_kinds = scramble_text("not determined, any of the five");
+STORED_TEXT auto msg_kind_comma = scramble_text(", ");
 STORED_TEXT auto msg_kind_separator = scramble_text(" or ");
-STORED_TEXT auto msg_kind_name_0 = scramble_text("fleet-mapped system without system ID words");
-STORED_TEXT auto msg_kind_name_1 = scramble_text("talkgroup system, 800 MHz channel plan");
-STORED_TEXT auto msg_kind_name_2 = scramble_text("hybrid talkgroup system with fleet-mapped blocks");
-STORED_TEXT auto msg_kind_name_3 = scramble_text("talkgroup system, 900 MHz channel plan");
-STORED_TEXT auto msg_kind_name_4 = scramble_text("VHF/UHF system with input and output channels");
+STORED_TEXT auto msg_kind_name_0 = scramble_text("fleet-mapped");
+STORED_TEXT auto msg_kind_name_1 = scramble_text("800 MHz talkgroup");
+STORED_TEXT auto msg_kind_name_2 = scramble_text("hybrid");
+STORED_TEXT auto msg_kind_name_3 = scramble_text("900 MHz talkgroup");
+STORED_TEXT auto msg_kind_name_4 = scramble_text("VHF/UHF");
 STORED_TEXT auto msg_header_end = scramble_text("\n\n");
 
 const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, msg_kind_name_3, msg_kind_name_4};
@@ -45,23 +53,40 @@ void print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, Fl
     }
     kind_mask &= load.kinds_kept;
     char loaded_line[LOADED_LINE_SIZE];
-    format_into(loaded_line, sizeof loaded_line, fmt_fleet_map_loaded, arg_text(static_cast<const char*>(load.line)),
-                arg_u16(system_id));
+    if (load.line[0] != 0) {
+        format_into(loaded_line, sizeof loaded_line, fmt_fleet_map_loaded,
+                    arg_text(static_cast<const char*>(load.line)), arg_u16(system_id));
+    } else {
+        format_into(loaded_line, sizeof loaded_line, fmt_fleet_line_empty, arg_u16(system_id));
+    }
+    std::uint16_t known = 0;
+    while (known < KNOWN_CHANNEL_LIMIT && load.map.known_channels[known] != 0) ++known;
+    const std::size_t used = text_length(Text(static_cast<const char*>(loaded_line)));
+    if (known != 0) {
+        format_into(loaded_line + used, sizeof loaded_line - used, fmt_known_channels, arg_u16(known));
+    } else {
+        text_append(loaded_line, sizeof loaded_line, msg_no_known_channels);
+    }
     write_text(out, static_cast<const char*>(loaded_line));
 }
 
 void print_kinds(std::uint16_t out, bool saw_320_30b, std::uint16_t kind_mask) {
     write_text(out, msg_kind_heading);
     if (saw_320_30b) write_text(out, msg_320_30b_note);
+    write_text(out, msg_kind_colon);
     if (kind_mask == SYSKIND_ALL) {
         write_text(out, msg_all_kinds);
     } else {
-        bool written = false;
+        int left = 0;
+        for (int kind = 0; kind < 5; ++kind) {
+            if ((kind_mask & (1u << kind)) != 0) ++left;
+        }
+        const int total = left;
         for (int kind = 0; kind < 5; ++kind) {
             if ((kind_mask & (1u << kind)) == 0) continue;
-            if (written) write_text(out, msg_kind_separator);
+            if (left != total) write_text(out, left == 1 ? Text(msg_kind_separator) : Text(msg_kind_comma));
             write_text(out, kind_names[kind]);
-            written = true;
+            --left;
         }
     }
     write_text(out, msg_header_end);
@@ -84,7 +109,9 @@ int run_capture(const RunRequest& request) {
 
     const PrescanResult learned = prescan_capture(reader, options, out);
     if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
-    if (learned.system_id_conflict) show_message(msg_system_id_conflict);
+    if (learned.system_id_conflict) {
+        show_formatted(fmt_system_id_conflict, arg_u16(learned.system_id), arg_u16(learned.other_system_id));
+    }
 
     std::uint16_t kind_mask = learned.kind_mask;
     FleetMapLoad load;

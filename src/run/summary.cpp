@@ -6,19 +6,21 @@
 namespace {
 
 STORED_TEXT auto msg_end_of_data = scramble_text("\nEnd of capture.\n");
-STORED_TEXT auto default_system_id_text = scramble_text("none");
+STORED_TEXT auto default_system_id_text = scramble_text("unknown");
 STORED_TEXT auto fmt_system_id = scramble_text("%04x");
-STORED_TEXT auto default_number_text = scramble_text("none");
+STORED_TEXT auto default_number_text = scramble_text("unknown");
+// The site number is the latest one broadcast; the one-word system ID is the 0x32B form.
 STORED_TEXT auto fmt_summary_line =
-    scramble_text("Summary: system %s, last site number %s, newer-form system ID word (32B) seen: %s, CW identification seen: %s\n");
-STORED_TEXT auto text_flag_set = scramble_text("yes");
-STORED_TEXT auto text_flag_clear = scramble_text("no");
+    scramble_text("Summary: system %s, latest site number %s, one-word system ID %s, Morse identification %s\n");
+STORED_TEXT auto text_flag_set = scramble_text("seen");
+STORED_TEXT auto text_flag_clear = scramble_text("not seen");
 STORED_TEXT auto fmt_ident_line = scramble_text("Site identifier text: \"%s\"\n");
 STORED_TEXT auto msg_numbers_heading = scramble_text("Sites heard in site broadcasts:");
 STORED_TEXT auto fmt_number_item = scramble_text(" %u");
 STORED_TEXT auto msg_no_numbers = scramble_text(" none\n");
 STORED_TEXT auto msg_fleet_mismatch = scramble_text("Warning: some IDs disagreed with the fleet map\n");
-STORED_TEXT auto fmt_repeat_count = scramble_text("Warning: %l channel%5p reassigned within 20 records (repeat alerts)\n");
+STORED_TEXT auto fmt_repeat_count =
+    scramble_text("Warning: %l repeat alert%1p (a channel reassigned within 20 records)\n");
 
 // Plain by design: this line is the one most often read by scripts.
 const char* const fmt_statistics = "%,l OSW's; %,l table lookups (%.2l per OSW).\n";

@@ -80,7 +80,7 @@ TEST_F(AlertTest, ThreeWordMessagePrintsTwoLinesOverThreeQueueEntries) {
     set_three_words(0x308, 0x1234, 0x0C00, 0x02D0);
     handle_three_word(state);
     decode_test::expect_lines(decode_test::split_lines(fresh_out()),
-                              {"308 G 1234  Site info: system 1234, site 4, 800 MHz intl. splinter, control "
+                              {"308 G 1234  Site broadcast: system 1234, site 4, 800 MHz intl. splinter, control "
                                "channel 720",
                                "320 G 0C00  Site features: voice, site trunking", "30B I 02D0"});
     EXPECT_EQ(state.queue.count, 0);
@@ -109,12 +109,12 @@ TEST_F(AlertTest, ThreeWordFirstLineByBandAndFirstWord) {
         {"0, bit 7 set", 0x308, 0x0080, "system 1234, site 1, 800 MHz international, control channel 720"},
         {"0, bit 7 clear", 0x308, 0x0000, "system 1234, site 1, 800 MHz intl. splinter, control channel 720"},
         {"1, bit 7 set", 0x308, 0x0180, "system 1234, site 1, 800 MHz domestic, control channel 720"},
-        {"1, bit 7 clear", 0x308, 0x0100, "system 1234, site 1, 800 MHz dom. splinter, control channel 720"},
-        {"2, bit 7 set", 0x308, 0x0280, "system 1234, site 1, 900 MHz, control channel 720"},
-        {"2, bit 7 clear", 0x308, 0x0200, "system 1234, site 1, 900 MHz, control channel 720"},
+        {"1, bit 7 clear", 0x308, 0x0100, "system 1234, site 1, 800 MHz domestic splinter, control channel 720"},
+        {"2, bit 7 set", 0x308, 0x0280, "system 1234, site 1, 900 or re-banded 800 MHz, control channel 720"},
+        {"2, bit 7 clear", 0x308, 0x0200, "system 1234, site 1, 900 or re-banded 800 MHz, control channel 720"},
         {"3, bit 7 set", 0x308, 0x0380, "system 1234, site 1, VHF/UHF, control channel 720"},
-        {"3, bit 7 clear", 0x308, 0x0300, "system 1234, site 1, unknown band, control channel 720"},
-        {"a channel first", 0x0A7, 0x7780, "system 1234, site 30, VHF/UHF, input channel 167, control channel 720"},
+        {"3, bit 7 clear", 0x308, 0x0300, "system 1234, site 1, band code 6, control channel 720"},
+        {"a channel first", 0x0A7, 0x7780, "system 1234, site 30, VHF/UHF, input 167, control channel 720"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -123,7 +123,7 @@ TEST_F(AlertTest, ThreeWordFirstLineByBandAndFirstWord) {
         handle_three_word(state);
         const std::vector<std::string> lines = decode_test::split_lines(fresh_out());
         ASSERT_EQ(lines.size(), 3u);
-        EXPECT_EQ(lines[0].substr(12), std::string("Site info: ") + c.expected);
+        EXPECT_EQ(lines[0].substr(12), std::string("Site broadcast: ") + c.expected);
     }
 }
 
@@ -133,7 +133,7 @@ TEST_F(AlertTest, ThreeWordWidestFirstLineFits) {
     const std::vector<std::string> lines = decode_test::split_lines(fresh_out());
     ASSERT_EQ(lines.size(), 3u);
     const std::string text = lines[0].substr(12);
-    EXPECT_EQ(text, "Site info: system FFFF, site 64, 800 MHz intl. splinter, input channel 1022, control "
+    EXPECT_EQ(text, "Site broadcast: system FFFF, site 64, 800 MHz intl. splinter, input 1022, control "
                     "channel 1023");
     EXPECT_LE(text.size(), 99u);
 }
@@ -214,7 +214,7 @@ TEST_F(AlertTest, RepeatAlertNotesARecordWithoutAWordBetween) {
     state.record_count = 15;
     set_pair(0x2A60, 0x105, 0x1002);
     check_repeat(state);
-    EXPECT_EQ(fresh_out(), "-- Alert: channel reassigned quickly (a record without a word came between)\n");
+    EXPECT_EQ(fresh_out(), "-- Alert: channel reassigned quickly (a record without a word or the end of the capture came between)\n");
     // The stored position (15) now lies after the non-word record: no note.
     state.record_count = 16;
     set_pair(0x2A70, 0x105, 0x1003);
@@ -254,7 +254,6 @@ TEST_F(AlertTest, RepeatAlertIsWrittenInQuietModeAndTheCountDoesNotWrap) {
 // ===== Channel alert =====
 
 TEST_F(AlertTest, ChannelAlertForAChannelMissingFromTheList) {
-    const std::string alert = "-- Alert: channel not in the known-channel list\n";
     fleet_map.known_channels[0] = 5;
     fleet_map.known_channels[1] = 17;
     const struct {
@@ -274,6 +273,7 @@ TEST_F(AlertTest, ChannelAlertForAChannelMissingFromTheList) {
             tones.clear();
             state.window.cur = Osw{c.cmd, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
             check_alert(state);
+            const std::string alert = "-- Alert: channel " + std::to_string(c.cmd) + " is not in the known-channel list\n";
             EXPECT_EQ(fresh_out(), c.alerts ? alert : "");
             ASSERT_EQ(tones.size(), c.alerts ? 1u : 0u);
             if (c.alerts) {
@@ -297,7 +297,7 @@ TEST_F(AlertTest, ChannelAlertReadsAFullListToItsFiftiethEntry) {
     EXPECT_EQ(fresh_out(), "");
     state.window.cur = Osw{150, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
     check_alert(state);
-    EXPECT_EQ(fresh_out(), "-- Alert: channel not in the known-channel list\n");
+    EXPECT_EQ(fresh_out(), "-- Alert: channel 150 is not in the known-channel list\n");
 }
 
 // ===== Through the decode pass =====
@@ -321,7 +321,7 @@ TEST(AlertRun, ChannelAlertPrecedesTheWordsLine) {
     std::size_t alert = log.size();
     std::size_t word = log.size();
     for (std::size_t i = 0; i < log.size(); ++i) {
-        if (log[i] == "-- Alert: channel not in the known-channel list") alert = i;
+        if (log[i] == "-- Alert: channel 18 is not in the known-channel list") alert = i;
         if (log[i].rfind("012 G 2A5C", 0) == 0) word = i;
     }
     ASSERT_LT(word, log.size()) << run.out;

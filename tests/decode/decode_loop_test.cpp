@@ -65,9 +65,9 @@ TEST(DecodeLoop, EveryMarkerKindHasItsLine) {
     const RunResult r = run(capture({w(0x3B0, 0x0001), B_RECORD, F_RECORD, OTHER_MARKER, w(0x3B0, 0x0002)}));
     expect_lines(log_lines(r), {
                                    "3B0 I 0001  *",
-                                   "-- Record without a word (B)",
-                                   "-- Record without a word (F)",
-                                   "-- Gap in the capture",
+                                   "-- Record without a word",
+                                   "-- Record without a word, its ID kept",
+                                   "-- Marker record in the capture",
                                    "3B0 I 0002  *",
                                });
 }
@@ -103,9 +103,9 @@ TEST(DecodeLoop, BrokenWordsChainFromAGap) {
     const RunResult r = run(capture(
         {w(0x3FF, 1), w(0x3FF, 2), w(0x3FF, 3), w(0x3B0, 4), w(0x3FF, 5), w(0x3B0, 6), w(0x3B0, 7), w(0x3B0, 8)}));
     expect_lines(log_lines(r), {
-                                   "3FF I 0001  Unknown word near a gap",
-                                   "3FF I 0002  Unknown word near a gap",
-                                   "3FF I 0003  Unknown word near a gap",
+                                   "3FF I 0001  Unknown word near a gap or a long idle run",
+                                   "3FF I 0002  Unknown word near a gap or a long idle run",
+                                   "3FF I 0003  Unknown word near a gap or a long idle run",
                                    "3B0 I 0004  *",
                                    "3FF I 0005  Unknown word",
                                    "3B0 I 0006  *",
@@ -120,12 +120,12 @@ TEST(DecodeLoop, UnmatchedWordOneOrTwoWordsBeforeAGap) {
     expect_lines(log_lines(r), {
                                    "3B0 I 0001  *",
                                    "3B0 I 0002  *",
-                                   "3FF I 0003  Unknown word near a gap",
+                                   "3FF I 0003  Unknown word near a gap or a long idle run",
                                    "3B0 I 0004  *",
-                                   "-- Record without a word (B)",
+                                   "-- Record without a word",
                                    "3B0 I 0005  *",
-                                   "3FF I 0006  Unknown word near a gap",
-                                   "-- Record without a word (B)",
+                                   "3FF I 0006  Unknown word near a gap or a long idle run",
+                                   "-- Record without a word",
                                    "3B0 I 0007  *",
                                    "3B0 I 0008  *",
                                    "3B0 I 0009  *",
@@ -136,10 +136,10 @@ TEST(DecodeLoop, RowThatMayNotFollowAGap) {
     const RunResult r = run(capture({w(0x300, 0xFFFF, true), w(0x300, 0xFFFF, true), B_RECORD, w(0x300, 0xFFFF, true),
                                      w(0x3B0, 1), w(0x3B0, 2)}));
     expect_lines(log_lines(r), {
-                                   "300 G FFFF  Unreliable word after a gap",
+                                   "300 G FFFF  Unreliable word after a gap or a long idle run",
                                    "300 G FFFF  *",
-                                   "-- Record without a word (B)",
-                                   "300 G FFFF  Unreliable word after a gap",
+                                   "-- Record without a word",
+                                   "300 G FFFF  Unreliable word after a gap or a long idle run",
                                    "3B0 I 0001  *",
                                    "3B0 I 0002  *",
                                });
@@ -150,8 +150,8 @@ TEST(DecodeLoop, LastTwoWordsAreDecodedWithGapsAfterThem) {
     const RunResult r = run(capture({w(0x3B0, 1), w(0x3FF, 2), w(0x3FF, 3)}));
     expect_lines(log_lines(r), {
                                    "3B0 I 0001  *",
-                                   "3FF I 0002  Unknown word near a gap",
-                                   "3FF I 0003  Unknown word near a gap",
+                                   "3FF I 0002  Unknown word near a gap or a long idle run",
+                                   "3FF I 0003  Unknown word near a gap or a long idle run",
                                });
 }
 
@@ -163,7 +163,7 @@ TEST(DecodeLoop, EmptyCaptureHasAnEmptyLog) {
 TEST(DecodeLoop, SixIdleWordsAfterTwoWaitingWordsForceTheirDecoding) {
     // The sixth idle word brings the queue to eight entries: W2 is decoded at once,
     // with gaps after it, so its no-match report is the near-gap one.
-    std::vector<std::string> expected = {"3B0 I 0001  *", "3FF I 0002  Unknown word near a gap"};
+    std::vector<std::string> expected = {"3B0 I 0001  *", "3FF I 0002  Unknown word near a gap or a long idle run"};
     std::string bytes = w(0x3B0, 1) + w(0x3FF, 2);
     for (int i = 0; i < 6; ++i) {
         bytes += idle4();
@@ -202,7 +202,7 @@ TEST(DecodeLoop, OrdinaryWordThatFillsTheQueueIsDecodedInItsTurn) {
 }
 
 TEST(DecodeLoop, MarkersCountTowardsTheForcedFlushToo) {
-    std::vector<std::string> expected = {"3B0 I 0001  *", "3FF I 0002  Unknown word near a gap"};
+    std::vector<std::string> expected = {"3B0 I 0001  *", "3FF I 0002  Unknown word near a gap or a long idle run"};
     std::string bytes = w(0x3B0, 1) + w(0x3FF, 2);
     for (int i = 0; i < 3; ++i) {
         bytes += idle4() + TIME_STAMP;
@@ -286,10 +286,10 @@ TEST(DecodeLoop, SixByteRecords) {
                             "-6");
     expect_lines(log_lines(r), {
                                    "3B0 I 0001  *",
-                                   "-- Record without a word (F)",
-                                   "-- Record without a word (B)",
-                                   "-- Record without a word (B)",
-                                   "ABC G 0004  Unknown word near a gap",
+                                   "-- Record without a word, its ID kept",
+                                   "-- Record without a word",
+                                   "-- Record without a word",
+                                   "ABC G 0004  Unknown word near a gap or a long idle run",
                                    "3B0 G 0005  *",
                                    "3B0 I 0006  *",
                                });

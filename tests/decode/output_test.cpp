@@ -1,4 +1,5 @@
 // Output lines and the pending-word queue, called directly on a queue built by hand.
+#include <cstdio>
 #include <string>
 
 #include "decode/decode_internal.h"
@@ -57,10 +58,10 @@ TEST_F(OutputTest, FlushMarkersPrintsIdleAndMarkersUpToTheFirstWord) {
     flush_markers(state);
     EXPECT_EQ(out(),
               "2F8 G 02F8  Idle\n"
-              "-- Record without a word (B)\n"
-              "-- Record without a word (F)\n"
-              "-- Gap in the capture\n"
-              "-- Record without a word (B)\n");
+              "-- Record without a word\n"
+              "-- Record without a word, its ID kept\n"
+              "-- Marker record in the capture\n"
+              "-- Record without a word\n");
     ASSERT_EQ(state.queue.count, 2);
     EXPECT_EQ(state.queue.entries[0].cmd, 0x3B0);
     EXPECT_EQ(state.queue.entries[1].cmd, CMD_IDLE);
@@ -82,6 +83,48 @@ TEST_F(OutputTest, TwoWordMessageWithAnIdleWordBetweenItsLines) {
     EXPECT_EQ(state.queue.entries[0].cmd, 0x3B0);
 }
 
+// Each note says what disagreed: the ID and where the map puts it, or the size code
+// seen and the one the map gives.
+TEST_F(OutputTest, MismatchNoteSaysWhatDisagrees) {
+    fleet_map.count = 1;
+    fleet_map.blocks[0] = FleetBlock{0x6000, 0x7FFF, 'D', 0, 0xFFE0, 0xFF1F, 0x00E0, 5};
+    const struct {
+        const char* name;
+        std::uint16_t id;
+        MismatchReason reason;
+        char seen;
+        const char* note;  // then the line of the word
+    } cases[] = {
+        {"expected inside", 0x2A5C, MismatchReason::expected_inside, 0,
+         "-- Note: the next line's ID 2A5C should lie in a fleet-map block but lies in none\n"},
+        {"expected outside", 0x6A5C, MismatchReason::expected_outside, 0,
+         "-- Note: the next line's ID 6A5C should lie outside the fleet map but lies in block 3, size code D\n"},
+        {"size code against the block's", 0x6A51, MismatchReason::size_code, 'B',
+         "-- Note: the next line's size code is B, the fleet map gives D for block 3\n"},
+        {"size code without a block", 0x2A51, MismatchReason::size_code, 'B',
+         "-- Note: the next line's size code is B, but the fleet map has no block for its ID\n"},
+        {"subfleet number", 0x6A51, MismatchReason::subfleet, 0,
+         "-- Note: the next line's subfleet number is unusual for this message, size code D of block 3 may be "
+         "wrong\n"},
+        {"subfleet number outside every block", 0x2A51, MismatchReason::subfleet, 0,
+         "-- Note: the next line's ID 2A51 should lie in a fleet-map block but lies in none\n"},
+    };
+    std::size_t seen = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        push(word(0x3B0, c.id, STATUS_GROUP));
+        note_mismatch(state, c.id, c.reason, c.seen);
+        output_message(state, nullptr, 1, Text("line"));
+        char line[32];
+        std::snprintf(line, sizeof line, "3B0 G %04X  line\n", c.id);
+        const std::string all = out();
+        EXPECT_EQ(all.substr(seen), std::string(c.note) + line);
+        seen = all.size();
+        EXPECT_EQ(state.mismatch_block, -1);
+        EXPECT_TRUE(facts.fleet_mismatch_seen);
+    }
+}
+
 TEST_F(OutputTest, MismatchNoteComesJustBeforeTheLineAndOnlyOnce) {
     fleet_map.count = 1;
     fleet_map.blocks[0] = FleetBlock{0x6000, 0x7FFF, 'B', 0, 0xFFE0, 0xFF1F, 0x00E0, 5};
@@ -95,7 +138,7 @@ TEST_F(OutputTest, MismatchNoteComesJustBeforeTheLineAndOnlyOnce) {
     row.id_test = KIND_I;
     output_message(state, &row, 1, Text("second"));
     EXPECT_EQ(out(),
-              "-- Note: the next line's ID disagrees with the fleet map (block 3)\n"
+              "-- Note: the next line's ID 6A5C should lie outside the fleet map but lies in block 3, size code B\n"
               "3B0 G 6A5C  first\n"
               "3B0 G 6A5D  second\n");
     EXPECT_EQ(facts.fleet_mismatch_seen, 1);

@@ -126,7 +126,7 @@ void check_run(const Generated& g, const std::string& tail) {
     for (const auto& line : split_lines(r.out)) {
         if (is_raw_line(line)) {
             raw.push_back(line.substr(0, 10));
-        } else if (line.rfind("-- Time stamp: ", 0) == 0 || line == "-- Gap in the capture" ||
+        } else if (line.rfind("-- Time stamp: ", 0) == 0 || line == "-- Marker record in the capture" ||
                    line.rfind("-- Record without a word", 0) == 0) {
             ++marker_lines;
         }

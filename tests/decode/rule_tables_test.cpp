@@ -3,12 +3,16 @@
 // template expands to a whole message that fits the template buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "decode/decode_internal.h"
 #include "fleetmap/fleetmap.h"
@@ -476,6 +480,240 @@ TEST(RuleTables, NamesReadAsSnakeCase) {
         EXPECT_FALSE(name.empty());
         EXPECT_EQ(name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string::npos);
         EXPECT_TRUE(seen.insert(name).second) << "twice";
+    }
+}
+
+// ===== Every template read as a listener reads it =====
+//
+// Each row's own words, with IDs and channels chosen so that a wrong base shows
+// (hex letters in every ID, small IDs whose leading zeros must stay, channels whose
+// hex form has letters) and the widest call options, expanded in every system kind
+// the row serves. What a line must never do: keep a code, name a label without its
+// value, use ';', exceed 99 characters, show an ID other than in hex or a channel
+// other than in decimal.
+
+// How the IDs of a row's words are chosen.
+enum class IdChoice : std::uint8_t {
+    with_letters,  // bits 4-7 become A; block, subfleet and tested nibble kept
+    small,         // 0x00A0 plus the nibble, where the row allows an ID outside every block
+};
+
+constexpr bool is_id_kind(std::uint16_t test) {
+    switch (test) {
+    case KIND_ANY:
+    case KIND_D:
+    case KIND_I:
+    case KIND_J:
+    case KIND_K:
+    case KIND_L:
+    case KIND_M:
+    case KIND_N:
+    case KIND_O:
+    case KIND_P:
+    case KIND_Q:
+    case KIND_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Inside a block is required, or a range keeps the ID large.
+constexpr bool must_stay_large(std::uint16_t test) { return test == KIND_J || test == KIND_O || test == KIND_M; }
+
+std::uint16_t chosen_id(std::uint16_t id, std::uint16_t test, bool nibble_tested, IdChoice choice) {
+    if (!is_id_kind(test)) return id;
+    // 0xD: the longest call options (emergency multiselect, encrypted).
+    const std::uint16_t nibble = nibble_tested ? static_cast<std::uint16_t>(id & 0xF) : 0xD;
+    if (choice == IdChoice::small && !must_stay_large(test)) return static_cast<std::uint16_t>(0x00A0 | nibble);
+    return static_cast<std::uint16_t>((id & 0xFF00) | 0x00A0 | nibble);
+}
+
+// The widest channel a test passes in the kind, with letters in its hex form.
+std::uint16_t chosen_channel(std::uint16_t cmd, std::uint16_t test, std::uint16_t kind_mask) {
+    switch (test) {
+    case KIND_F:
+        return kind_mask == SYSKIND_3 ? 0x1DE : 0x3FE;
+    case KIND_G:
+        return 0x17B;
+    case KIND_H:
+        return 0x2F7;
+    default:
+        return cmd;
+    }
+}
+
+WordPair chosen_words(const RuleRow& row, const WordPair& own, std::uint16_t kind_mask, IdChoice choice) {
+    WordPair w = own;
+    const bool nibble_of_next = (row.nibble_test & NIBBLE_OF_NEXT) != 0;
+    w.cmd = chosen_channel(own.cmd, row.cmd_test, kind_mask);
+    w.next_cmd = chosen_channel(own.next_cmd, row.next_cmd_test, kind_mask);
+    w.id = chosen_id(own.id, row.id_test, row.nibble_test != 0 && !nibble_of_next, choice);
+    w.next_id = chosen_id(own.next_id, row.next_id_test, row.nibble_test != 0 && nibble_of_next, choice);
+    w.kind_mask = kind_mask;
+    return w;
+}
+
+// Words of prose that happen to be label words; a value never follows them.
+constexpr const char* prose_phrases[] = {
+    "control channel enabled", "control channel active", "invalid talkgroup", "invalid radio",
+    "radio or talkgroup", "talkgroup is", "talkgroup busy", "this site",
+};
+
+// Labels of IDs, shown in hex; of channels, shown in decimal; of other numbers.
+const std::set<std::string> id_labels = {"radio", "radios", "talkgroup", "system", "ID", "IDs", "tag", "value", "values"};
+const std::set<std::string> channel_labels = {"channel", "input", "output"};
+const std::set<std::string> number_labels = {"site", "status", "message", "number", "subfleet"};
+
+bool is_label(const std::string& word) {
+    return id_labels.count(word) != 0 || channel_labels.count(word) != 0 || number_labels.count(word) != 0 ||
+           word == "code";
+}
+
+bool all_of(const std::string& text, const char* allowed) {
+    return !text.empty() && text.find_first_not_of(allowed) == std::string::npos;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::size_t at = 0;
+    while (at <= text.size()) {
+        const std::size_t end = std::min(text.find(' ', at), text.size());
+        words.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return words;
+}
+
+std::string bare(std::string word) {
+    while (!word.empty() && (word.back() == ',' || word.back() == ')')) word.pop_back();
+    if (!word.empty() && word.front() == '(') word.erase(0, 1);
+    return word;
+}
+
+// The forms in which the words' IDs may appear: whole, as a member, as a group.
+std::set<std::string> id_forms(const WordPair& w) {
+    std::set<std::string> forms;
+    for (const std::uint16_t id : {w.id, w.next_id}) {
+        char text[8];
+        std::snprintf(text, sizeof text, "%04X", id);
+        forms.insert(text);
+        std::snprintf(text, sizeof text, "%04X", id_without_subfleet(decoder->fleet_map, id));
+        forms.insert(text);
+        std::snprintf(text, sizeof text, "%03X", fleet_subfleet_part(decoder->fleet_map, id) >> 4);
+        forms.insert(text);
+    }
+    return forms;
+}
+
+// Checks the part after the message name: every label has its value, in its base.
+::testing::AssertionResult reads_well(const std::string& line, const WordPair& w) {
+    if (line.find(';') != std::string::npos) return ::testing::AssertionFailure() << "';' in: " << line;
+    const std::size_t name_end = line.find(": ");
+    std::string body = name_end == std::string::npos ? std::string() : line.substr(name_end + 2);
+    for (const char* phrase : prose_phrases) {
+        for (std::size_t at; (at = body.find(phrase)) != std::string::npos;) body.replace(at, std::strlen(phrase), "~");
+    }
+    const std::vector<std::string> words = words_of(body);
+    const std::set<std::string> ids = id_forms(w);
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string label = words[i];
+        if (!is_label(label)) {
+            if (is_label(bare(label))) return ::testing::AssertionFailure() << "label without a value in: " << line;
+            continue;
+        }
+        if (i + 1 == words.size()) return ::testing::AssertionFailure() << "label at the end of: " << line;
+        const std::string value = bare(words[i + 1]);
+        if (is_label(value)) continue;  // "status code 0xC", "input channel 450": the next label has it
+        const bool id_ok = ids.count(value) != 0 && all_of(value, "0123456789ABCDEF");
+        bool ok;
+        if (id_labels.count(label) != 0) {
+            ok = id_ok;
+            // "radios 12A4 and 23AD", "IDs ... and ...": the second is an ID too.
+            if (ok && i + 2 < words.size() && words[i + 2] == "and") {
+                ok = i + 3 < words.size() && ids.count(bare(words[i + 3])) != 0;
+            }
+        } else if (label == "code") {
+            ok = value.size() > 2 && value.compare(0, 2, "0x") == 0 && all_of(value.substr(2), "0123456789ABCDEF");
+        } else {
+            ok = all_of(value, "0123456789");
+        }
+        if (!ok) return ::testing::AssertionFailure() << "\"" << label << " " << value << "\" in: " << line;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+void expect_every_template_reads_well(const char* table, const RuleRow* rows, const RowCase* cases,
+                                      std::size_t count) {
+    BoundHandles handles;
+    text_store_prepare();  // hex digits, as at start-up
+    for (std::size_t i = 0; i < count; ++i) {
+        const RuleRow& row = rows[i];
+        if (!has_template(row)) continue;
+        for (int kind = 0; kind < 5; ++kind) {
+            const auto kind_mask = static_cast<std::uint16_t>(1 << kind);
+            if ((row_kind_mask(row) & kind_mask) == 0) continue;
+            for (const IdChoice choice : {IdChoice::with_letters, IdChoice::small}) {
+                const WordPair w = chosen_words(row, cases[i].words, kind_mask, choice);
+                load(w);
+                SCOPED_TRACE(std::string(table) + " row " + std::to_string(i) + ", " + describe(w));
+                ASSERT_TRUE(field_matches(decoder->setup, w.cmd, row.cmd_test, row.cmd_high));
+                ASSERT_TRUE(field_matches(decoder->setup, w.next_cmd, row.next_cmd_test, row.next_cmd_high));
+                ASSERT_TRUE(field_matches(decoder->setup, w.id, row.id_test, row.id_high));
+                ASSERT_TRUE(field_matches(decoder->setup, w.next_id, row.next_id_test, row.next_id_high));
+                const ::testing::AssertionResult whole = expand_ok(row);
+                EXPECT_TRUE(whole);
+                if (!whole) break;
+                EXPECT_TRUE(reads_well(expand_template(decoder->state, row), w));
+            }
+        }
+    }
+}
+
+TEST(RuleTemplates, MainTemplatesReadWellInEveryKind) {
+    expect_every_template_reads_well("main", main_rules, main_cases, MAIN_RULE_COUNT);
+}
+
+TEST(RuleTemplates, PairTemplatesReadWellInEveryKind) {
+    expect_every_template_reads_well("pair", pair_rules, pair_cases, PAIR_RULE_COUNT);
+}
+
+// A handler cuts its line two characters after the first ':', so a label template
+// with a ':' of its own would lose the handler's detail.
+TEST(RuleTemplates, HandlerLabelsHoldNoColon) {
+    for (const auto& [table, rows, count] : {std::tuple{"main", +main_rules, MAIN_RULE_COUNT},
+                                             std::tuple{"pair", +pair_rules, PAIR_RULE_COUNT}}) {
+        for (std::size_t i = 0; i < count; ++i) {
+            if ((rows[i].flags & FLAG_HANDLER) == 0 || !has_template(rows[i])) continue;
+            SCOPED_TRACE(std::string(table) + " row " + std::to_string(i));
+            EXPECT_EQ(std::string(rows[i].template_text.str()).find(':'), std::string::npos);
+        }
+    }
+}
+
+// The check itself: each fault it exists for is caught.
+TEST(RuleTemplates, ReadingCheckCatchesEachFault) {
+    const WordPair w = one(0x3B0, 0x12AD, G);
+    const struct {
+        const char* line;
+        bool good;
+    } cases[] = {
+        {"Group call: radio 12AD, talkgroup 12A (emergency), channel 450", true},
+        {"Group call: radio 4781, channel 450", false},       // ID in decimal
+        {"Group call: radio 12AD, channel 1C2", false},       // channel in hex
+        {"Command 0x3B0: ID AD", false},                      // hex without its leading zeros
+        {"Group call: radio 12AD, talkgroup, channel 450", false},
+        {"Group call: radio 12AD, talkgroup", false},
+        {"Private call: radios 12AD and 4781", false},
+        {"Request denied: radio 12AD, code 2C00", false},     // a code without its 0x
+        {"Status message: radio 12AD, status code 0xC", true},
+        {"Status message: radio 12AD; status 3", false},
+        {"Request denied: radio 12AD, invalid talkgroup", true},
+    };
+    load(w);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(static_cast<bool>(reads_well(c.line, w)), c.good);
     }
 }
 

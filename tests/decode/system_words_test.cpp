@@ -77,29 +77,29 @@ TEST_F(SystemWordTest, StatusWordLinesByForm) {
         const char* expected;
     } cases[] = {
         {"form 0, every field", RowName::site_status, 0x3C0, 0x2D3F,
-         "Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, interconnect timeout 25"},
+         "Site status: type 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, interconnect timeout 25"},
         {"form 0, count 0 and no timeout field", RowName::site_status, 0x3C0, 0x2000,
-         "Site status: opcode 1, connect tone 105.88 Hz, no interconnect timeout"},
+         "Site status: type 1, connect tone 105.88 Hz, no interconnect timeout"},
         {"form 0, count below the cap", RowName::site_status, 0x3C0, 0x20F8,
-         "Site status: opcode 1, connect tone 138.46 Hz, interconnect timeout 24"},
-        {"form 1, all clear", RowName::site_options, 0x3C0, 0x4000, "Site status: opcode 2, all option bits clear"},
-        {"form 1, only bits it does not show", RowName::site_options, 0x3C0, 0x500E, "Site status: opcode 2"},
+         "Site status: type 1, connect tone 138.46 Hz, interconnect timeout 24"},
+        {"form 1, all clear", RowName::site_options, 0x3C0, 0x4000, "Site status: type 2, all option bits clear"},
+        {"form 1, only bits it does not show", RowName::site_options, 0x3C0, 0x500E, "Site status: type 2"},
         {"form 1, every bit", RowName::site_options, 0x3C0, 0x4FFF,
-         "Site status: opcode 2, option field 63, option bit 4, option bit 5, option bit 3 with bit 1 = 1, "
+         "Site status: type 2, option field 63, option bit 4, option bit 5, option bit 3, option bit 1 value 1, "
          "option bit 0"},
         {"form 1, bit 4 with bit 2 clear", RowName::site_options, 0x3C0, 0x4019,
-         "Site status: opcode 2, option bit 4, option bit 2 clear, option bit 3 with bit 1 = 0, option bit 0"},
+         "Site status: type 2, option bit 4, option bit 2 clear, option bit 3, option bit 1 value 0, option bit 0"},
         {"form 2", RowName::network_status, 0x3BF, 0x3E45,
-         "Network status: opcode 1, connect tone 83.72 Hz, dispatch timeout 7, interconnect timeout 5"},
-        {"form 3", RowName::network_status, 0x3BF, 0x4040, "Network status: opcode 2, option field 1"},
+         "Network status: type 1, connect tone 83.72 Hz, dispatch timeout 7, interconnect timeout 5"},
+        {"form 3", RowName::network_status, 0x3BF, 0x4040, "Network status: type 2, option field 1"},
         {"form 4, every field", RowName::network_status, 0x3BF, 0x6E90,
-         "Network status: opcode 3, rotation 1, wide pulse, modulation level 4, voice on control channel "
-         "enabled and active, number 375"},
+         "Network status: type 3, rotation 1, wide pulse, modulation level 4, voice on control channel "
+         "enabled and active, number 885"},
         {"form 4, bit 7 clear", RowName::network_status, 0x3BF, 0x6000,
-         "Network status: opcode 3, rotation 0, narrow pulse, modulation level 2"},
+         "Network status: type 3, rotation 0, narrow pulse, modulation level 2"},
         {"form 4, bit 7 without bit 4", RowName::network_status, 0x3BF, 0x6FE0,
-         "Network status: opcode 3, rotation 1, wide pulse, modulation level 4, voice on control channel "
-         "enabled, number 380"},
+         "Network status: type 3, rotation 1, wide pulse, modulation level 4, voice on control channel "
+         "enabled, number 896"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,14 +121,14 @@ TEST_F(SystemWordTest, CountIsCappedAt25) {
         set_words(0x3C0, c.id);
         handle_system_word(state, named(RowName::site_status));
         EXPECT_EQ(message(),
-                  std::string("Site status: opcode 1, connect tone 105.88 Hz, interconnect timeout ") + c.shown);
+                  std::string("Site status: type 1, connect tone 105.88 Hz, interconnect timeout ") + c.shown);
     }
 }
 
 TEST_F(SystemWordTest, RepeatedStatusWordShowsOnlyTheSameText) {
-    const std::string details = "Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
+    const std::string details = "Site status: type 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
                                 "interconnect timeout 25";
-    const std::string same = "Site status: opcode 1, unchanged";
+    const std::string same = "Site status: type 1, unchanged";
     const struct {
         RowName row;
         std::uint16_t cmd, id;
@@ -137,16 +137,16 @@ TEST_F(SystemWordTest, RepeatedStatusWordShowsOnlyTheSameText) {
         {RowName::site_status, 0x3C0, 0x2D3F, details},
         {RowName::site_status, 0x3C0, 0x2D3F, same},
         // Another form between keeps the repeat: each form remembers its own word.
-        {RowName::site_options, 0x3C0, 0x4000, "Site status: opcode 2, all option bits clear"},
+        {RowName::site_options, 0x3C0, 0x4000, "Site status: type 2, all option bits clear"},
         {RowName::site_status, 0x3C0, 0x2D3F, same},
         // Another word of the same form replaces the remembered one.
-        {RowName::site_status, 0x3C0, 0x2000, "Site status: opcode 1, connect tone 105.88 Hz, no interconnect timeout"},
+        {RowName::site_status, 0x3C0, 0x2000, "Site status: type 1, connect tone 105.88 Hz, no interconnect timeout"},
         {RowName::site_status, 0x3C0, 0x2D3F, details},
         // The network form 2 does not share the site form 0's memory.
         {RowName::network_status, 0x3BF, 0x3D3F,
-         "Network status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
+         "Network status: type 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
          "interconnect timeout 25"},
-        {RowName::network_status, 0x3BF, 0x3D3F, "Network status: opcode 1, unchanged"},
+        {RowName::network_status, 0x3BF, 0x3D3F, "Network status: type 1, unchanged"},
     };
     int n = 0;
     for (const auto& s : steps) {
@@ -168,7 +168,7 @@ TEST_F(SystemWordTest, QuietModePrintsNothingAndLeavesTheQueue) {
     options.quiet = 0;
     set_words(0x3C0, 0x2D3E);
     handle_system_word(state, named(RowName::site_status));
-    EXPECT_EQ(message(), "Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
+    EXPECT_EQ(message(), "Site status: type 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout 6, "
                          "interconnect timeout 25");
 }
 
@@ -182,8 +182,8 @@ TEST_F(SystemWordTest, SizeCodeLines) {
         char block_letter;  // 0: no block
         const char* expected;
     } cases[] = {
-        {"340 outside, all", RowName::patch, 0x340, 0x2A57, 0, "Multiselect patch: patch tag 1234, talkgroup 2A5"},
-        {"340 outside, one", RowName::patch, 0x340, 0x2A51, 0, "Patch: patch tag 1234, talkgroup 2A5"},
+        {"340 outside, all", RowName::patch, 0x340, 0x2A57, 0, "Multiselect: patch tag 1234, talkgroup 2A5"},
+        {"340 outside, one", RowName::patch, 0x340, 0x2A51, 0, "Patch or multiselect: patch tag 1234, talkgroup 2A5"},
         {"340 in an A block", RowName::patch, 0x340, 0x2A51, 'A', "Patch: patch tag 1234, talkgroup 2A5, size code A"},
         {"341 in a B block, all", RowName::fleet_patch, 0x341, 0x2A57, 'B',
          "Multiselect patch: patch tag 1234, talkgroup 2A5, size code B"},
@@ -255,21 +255,21 @@ TEST_F(SystemWordTest, DateAndTimePairKeepsItsLabel) {
     set_words(0x308, 0x0B6F, 0x322, 0x7414);
     handle_system_word(state, named(RowName::date_time));
     const std::string text = message();
-    const std::string detail = "; day 15, month 11, year 2000+5, time 20:20";
+    const std::string detail = ": 15 Nov 2005 20:20";
     ASSERT_GT(text.size(), detail.size());
     EXPECT_EQ(text.substr(text.size() - detail.size()), detail);
-    EXPECT_EQ(text.find(';'), text.size() - detail.size());
+    EXPECT_EQ(text.find(':'), text.size() - detail.size());
 }
 
-TEST_F(SystemWordTest, LabelIsCutTwoCharactersAfterTheFirstSemicolon) {
+TEST_F(SystemWordTest, LabelIsCutTwoCharactersAfterTheFirstColon) {
     const struct {
         const char* name;
         const char* label;
         const char* expected;
     } cases[] = {
-        {"label without a semicolon", "Date", "Date; day 1, month 2, year 2000+127, time 00:05"},
-        {"text after the semicolon goes", "Date; ignored part", "Date; day 1, month 2, year 2000+127, time 00:05"},
-        {"empty template", "", "; day 1, month 2, year 2000+127, time 00:05"},
+        {"label without a colon", "Date", "Date: 1 Feb 2127 00:05"},
+        {"text after the colon goes", "Date: ignored part", "Date: 1 Feb 2127 00:05"},
+        {"empty template", "", ": 1 Feb 2127 00:05"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -286,8 +286,8 @@ TEST_F(SystemWordTest, OverlongLabelIsCutAtTheLineBuffer) {
     handle_system_word(state, handler_row(RowHandler::date_time, KIND_308, 0x322, 0, label.c_str()));
     const std::string text = fresh();
     const std::string first = text.substr(0, text.find('\n'));
-    // Only what fits the line survives; no semicolon, no detail.
-    EXPECT_EQ(first.find(';'), std::string::npos);
+    // Only what fits the line survives; no colon, no detail.
+    EXPECT_EQ(first.find(':'), std::string::npos);
     EXPECT_LT(first.size(), 256u);
     EXPECT_EQ(first.rfind("308 G 0B6F  xxxx", 0), 0u);
     EXPECT_EQ(text.substr(first.size()), "\n322 G 1414\n");
@@ -299,8 +299,8 @@ TEST_F(SystemWordTest, Pair0800IsATimeBelow0C00AndADateFromThere) {
         std::uint16_t id, next_id;
         const char* expected;
     } cases[] = {
-        {"0BFF: time", 0x1729, 0x0BFF, "Possibly a time: hours 23, minutes 41, seconds 63"},
-        {"0800: time, top bits dropped", 0xE0C0, 0x0800, "Possibly a time: hours 0, minutes 0, seconds 0"},
+        {"0BFF: time", 0x1729, 0x0BFF, "Possibly a time: hour 23, minute 41, second 63"},
+        {"0800: time, top bits dropped", 0xE0C0, 0x0800, "Possibly a time: hour 0, minute 0, second 0"},
         {"0C00: date", 0x5905, 0x0C00, "Likely a date: day-like field 0, month 5, year 2089"},
         {"year from 1900 at 5A00", 0x5A05, 0x0C31, "Likely a date: day-like field 49, month 5, year 1990"},
         {"last year", 0xFF0C, 0x0FFF, "Likely a date: day-like field 49, month 12, year 2155"},
@@ -322,10 +322,10 @@ TEST_F(SystemWordTest, Pair2000LineIsExpandedAsATemplate) {
         const char* expected;
     } cases[] = {
         {"group: first character, group form", 0x2001, STATUS_GROUP,
-         "Extended 2001; talkgroup (function code A) 2A5"},
+         "Extended 2001: talkgroup 2A5, character A"},
         {"individual: last character, member form", 0x2018, STATUS_INDIVIDUAL,
-         "Extended 2018; radio (function code X) 2A5C"},
-        {"0x2009", 0x2009, STATUS_GROUP, "Extended 2009; talkgroup (function code I) 2A5"},
+         "Extended 2018: radio 2A5C, character X"},
+        {"0x2009", 0x2009, STATUS_GROUP, "Extended 2009: talkgroup 2A5, character I"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -342,7 +342,7 @@ TEST_F(SystemWordTest, Pair2000WithTheTablesRowUsesTheFleetMapForms) {
     set_words(0x308, 0x2A5C, 0x30B, 0x2002, STATUS_INDIVIDUAL);
     handle_system_word(state, named(RowName::extended_function_character));
     const std::string text = message();
-    const std::string detail = "; radio (function code B) 2A4C";  // subfleet bits 4-5 cleared
+    const std::string detail = ": radio 2A4C, character B";  // subfleet bits 4-5 cleared
     ASSERT_GT(text.size(), detail.size());
     EXPECT_EQ(text.substr(text.size() - detail.size()), detail);
 }
@@ -354,9 +354,9 @@ TEST_F(SystemWordTest, Pair2000CharactersAreDistinct) {
         set_words(0x308, 0x2A5C, 0x30B, next_id);
         handle_system_word(state, handler_row(RowHandler::pair_function_code, KIND_308, 0x30B, 0x2000, "F"));
         const std::string text = message();
-        const std::size_t at = text.find("code ");
+        const std::size_t at = text.find("character ");
         ASSERT_NE(at, std::string::npos) << text;
-        const char code = text[at + 5];
+        const char code = text[at + 10];
         EXPECT_EQ(seen.find(code), std::string::npos) << next_id;
         seen.push_back(code);
     }
@@ -369,13 +369,13 @@ TEST_F(SystemWordTest, IdentifyingTextFillsItsSlot) {
     EXPECT_EQ(std::string(facts.ident_text), "        ");
     set_words(0x365, 0xC142, 0x2F0, 0, STATUS_INDIVIDUAL);
     handle_system_word(state, named(RowName::site_identifier_text));
-    EXPECT_EQ(message(), "Site identifier text: number 134, characters \"~~~~~~!0\"");
+    EXPECT_EQ(message(), "Site identifier text: number 134, characters \"      !0\"");
     EXPECT_EQ(std::string(facts.ident_text), "      !0");
 
     // Slot 0 of another word; the slot line shows only the current word's slot.
     set_words(0x360, 0x3FFF, 0x2F0, 0, STATUS_INDIVIDUAL);
     handle_system_word(state, named(RowName::site_identifier_text));
-    EXPECT_EQ(message(), "Site identifier text: number 193, characters \"__~~~~~~\"");
+    EXPECT_EQ(message(), "Site identifier text: number 193, characters \"__      \"");
     EXPECT_EQ(std::string(facts.ident_text), "__    !0");
 }
 
@@ -404,23 +404,25 @@ TEST_F(SystemWordTest, Word3A0Lines) {
         std::uint16_t id;
         const char* expected;
     } cases[] = {
-        {"number, name 1, nibble entry 12", 0x0C05, "Equipment status: number 6, codes 00-1E malfunction"},
-        {"no number, no name, nibble 13 shows nothing", 0x0D1F, "Equipment status: code 1F"},
-        {"receiver, enabled", 0x0A35, "Equipment status: number 6, receiver enabled"},
-        {"receiver numbering restarts at 4C", 0x0B4C, "Equipment status: number 13, receiver disabled"},
-        {"last receiver", 0x0A54, "Equipment status: number 21, receiver enabled"},
-        {"last 30-4B number", 0x0A4B, "Equipment status: number 28, receiver enabled"},
-        {"transmitter with an unnamed condition", 0x0260, "Equipment status: number 1, transmitter condition 2"},
-        {"last transmitter", 0x097B, "Equipment status: number 28, transmitter condition 9"},
-        {"no number after 7B", 0x0D7C, "Equipment status: codes 7C-7E/8A"},
-        {"8A shares a name with 7C-7E", 0x0D8A, "Equipment status: codes 7C-7E/8A"},
-        {"8B has no name", 0x0D8B, "Equipment status: code 8B"},
-        {"last named code", 0x0EFE, "Equipment status: codes F0-FE condition E"},
-        {"FF has no name", 0x0FFF, "Equipment status: code FF condition F"},
-        {"unnamed code, named nibble", 0x0426, "Equipment status: code 26 condition 4"},
-        {"single-code name", 0x055B, "Equipment status: code 5B condition 5"},
-        {"number 31 at 1E", 0x0D1E, "Equipment status: number 31, codes 00-1E"},
-        {"top bits below E000 are not shown", 0xDA35, "Equipment status: number 6, receiver enabled"},
+        {"number, name 1, nibble entry 12", 0x0C05, "Equipment report: range 0x00-0x1E, number 6, code 0x05, malfunction"},
+        {"no number, no name, nibble 13 shows nothing", 0x0D1F, "Equipment report: code 0x1F"},
+        {"receiver, enabled", 0x0A35, "Equipment report: receiver 6, code 0x35, enabled"},
+        {"numbering restarts at 4C, in a range of its own", 0x0B4C,
+         "Equipment report: range 0x4C-0x54, number 13, code 0x4C, disabled"},
+        {"last of the 4C-54 range", 0x0A54, "Equipment report: range 0x4C-0x54, number 21, code 0x54, enabled"},
+        {"last receiver", 0x0A4B, "Equipment report: receiver 28, code 0x4B, enabled"},
+        {"transmitter with an unnamed condition", 0x0260,
+         "Equipment report: transmitter 1, code 0x60, condition code 0x2"},
+        {"last transmitter", 0x097B, "Equipment report: transmitter 28, code 0x7B, condition code 0x9"},
+        {"no number after 7B", 0x0D7C, "Equipment report: range 0x7C-0x7E or 0x8A, code 0x7C"},
+        {"8A shares a name with 7C-7E", 0x0D8A, "Equipment report: range 0x7C-0x7E or 0x8A, code 0x8A"},
+        {"8B has no name", 0x0D8B, "Equipment report: code 0x8B"},
+        {"last named code", 0x0EFE, "Equipment report: range 0xF0-0xFE, code 0xFE, condition code 0xE"},
+        {"FF has no name", 0x0FFF, "Equipment report: code 0xFF, condition code 0xF"},
+        {"unnamed code, named nibble", 0x0426, "Equipment report: code 0x26, condition code 0x4"},
+        {"single-code name", 0x055B, "Equipment report: code 0x5B, condition code 0x5"},
+        {"number 31 at 1E", 0x0D1E, "Equipment report: range 0x00-0x1E, number 31, code 0x1E"},
+        {"top bits below E000 are not shown", 0xDA35, "Equipment report: receiver 6, code 0x35, enabled"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -435,13 +437,13 @@ TEST_F(SystemWordTest, Word3A0Lines) {
 TEST_F(SystemWordTest, Word3A0FromE000IsStationIdentification) {
     set_words(0x3A0, 0xE123);
     handle_system_word(state, named(RowName::diagnostic));
-    EXPECT_EQ(message(), "CW identification ends: channel 291");
+    EXPECT_EQ(message(), "Morse (CW) identification ends: channel 291");
     EXPECT_EQ(facts.status_ef_seen, 1);
 
     reset_decoder();
     set_words(0x3A0, 0xFFFF);
     handle_system_word(state, named(RowName::diagnostic));
-    EXPECT_EQ(message(), "CW identification starts: channel 1023");
+    EXPECT_EQ(message(), "Morse (CW) identification starts: channel 1023");
     EXPECT_EQ(facts.status_ef_seen, 1);
 }
 
@@ -465,9 +467,9 @@ TEST_F(SystemWordTest, UnservedRowIsFatalAfterItsLine) {
         const char* expected;
     } cases[] = {
         {"a row without a handler", handler_row(RowHandler::none, 0x3B0, 0, 0, ""),
-         "Internal error: no handler case for this command"},
+         "Internal error: no handler case for this word"},
         {"status word outside the forms", handler_row(RowHandler::status_word, 0x3C0, 0, 0, ""),
-         "Internal error: no handler case for this command"},
+         "Internal error: no handler case for this word"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -508,10 +510,10 @@ TEST(SystemWordRun, StatusWordsAndIdentifierTextInAWholeRun) {
     const RunResult run = run_capture(capture);
     ASSERT_EQ(run.code, 0) << run.out;
     decode_test::expect_lines(decode_test::log_lines(run),
-                              {"3C0 G 2D3F  Site status: opcode 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout "
+                              {"3C0 G 2D3F  Site status: type 1, bit 8 set, connect tone 76.76 Hz, dispatch timeout "
                                "6, interconnect timeout 25",
-                               "3C0 G 2D3F  Site status: opcode 1, unchanged",
-                               "365 I C142  Site identifier text: number 134, characters \"~~~~~~!0\""});
+                               "3C0 G 2D3F  Site status: type 1, unchanged",
+                               "365 I C142  Site identifier text: number 134, characters \"      !0\""});
     EXPECT_NE(run.out.find("!0"), run.out.rfind("!0")) << "the summary shows the identifier text too";
 }
 

@@ -100,6 +100,60 @@ TEST_F(TemplateTest, Modifiers) {
     }
 }
 
+// The modifiers that add meaning: call options (o), a label by the group flag (u),
+// the digital mark (v), the whole ID (w) and the status number (e).
+TEST_F(TemplateTest, ModifiersThatShowWhatAValueMeans) {
+    const struct {
+        const char* name;
+        const char* text;
+        std::uint16_t id_test;
+        std::uint16_t cmd, id, status;
+        std::uint16_t kind_mask;
+        bool block;
+        const char* expected;
+    } cases[] = {
+        {"o: emergency, encrypted", "tg &Io", KIND_I, 0x3B0, 0x234A, STATUS_GROUP, SYSKIND_1, false,
+         "tg 234 (emergency, encrypted)"},
+        {"o: encrypted alone", "tg &Io", KIND_I, 0x3B0, 0x2348, STATUS_GROUP, SYSKIND_1, false, "tg 234 (encrypted)"},
+        {"o: longest", "tg &Io", KIND_I, 0x3B0, 0x234D, STATUS_GROUP, SYSKIND_4, false,
+         "tg 234 (emergency multiselect, encrypted)"},
+        {"o: type 6 has no name", "tg &Io", KIND_I, 0x3B0, 0x2346, STATUS_GROUP, SYSKIND_1, false,
+         "tg 234 (option code 6)"},
+        {"o: a normal clear call adds nothing", "tg &Io", KIND_I, 0x3B0, 0x2340, STATUS_GROUP, SYSKIND_1, false,
+         "tg 234"},
+        {"o: not in a system that may be the older kind", "tg &Io", KIND_I, 0x3B0, 0x234A, STATUS_GROUP,
+         SYSKIND_0 | SYSKIND_1, false, "tg 234"},
+        {"o: not inside a fleet block", "tg &Io", KIND_I, 0x3B0, 0x234A, STATUS_GROUP, SYSKIND_2, true, "tg 234"},
+        {"o: not on an individual word", "tg &Io", KIND_I, 0x3B0, 0x234A, STATUS_INDIVIDUAL, SYSKIND_1, false,
+         "tg 234"},
+        {"u: a group word keeps the group form", "&Iu", KIND_Q, 0x3B0, 0x2345, STATUS_GROUP, SYSKIND_0, false,
+         "talkgroup 234"},
+        {"u: a group word in a block names group and radio", "&Iu", KIND_Q, 0x3B0, 0x2345, STATUS_GROUP, SYSKIND_0,
+         true, "talkgroup 234, radio 2305"},
+        {"u: an individual word is a radio with its whole ID", "&Iu", KIND_Q, 0x3B0, 0x2345, STATUS_INDIVIDUAL,
+         SYSKIND_0, false, "radio 2345"},
+        {"u then o", "&Iuo", KIND_Q, 0x3B0, 0x2342, STATUS_GROUP, SYSKIND_1, false, "talkgroup 234 (emergency)"},
+        {"v: 0x321 is digital", "call&Cv", KIND_I, 0x321, 0x2345, STATUS_GROUP, SYSKIND_1, false, "call, digital"},
+        {"v: 0x308 adds nothing", "call&Cv", KIND_I, 0x308, 0x2345, STATUS_GROUP, SYSKIND_1, false, "call"},
+        {"w: four digits", "ID &Iw", KIND_D, 0x3B0, 0x000A, STATUS_GROUP, SYSKIND_1, false, "ID 000A"},
+        {"e: status 1", "status &Ie", KIND_P, 0x3B0, 0x2340, STATUS_GROUP, SYSKIND_1, false, "status 1"},
+        {"e: status 8", "status &Ie", KIND_P, 0x3B0, 0x2347, STATUS_GROUP, SYSKIND_1, false, "status 8"},
+        {"e: beyond 8, the digit as a code", "status &Ie", KIND_P, 0x3B0, 0x2348, STATUS_GROUP, SYSKIND_1, false,
+         "status code 0x8"},
+        {"e: the last digit", "status &Ie", KIND_P, 0x3B0, 0x234F, STATUS_GROUP, SYSKIND_1, false,
+         "status code 0xF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fleet_map.count = 0;
+        if (c.block) define_block();
+        setup.kind_mask = c.kind_mask;
+        set_words(c.cmd, c.id, 0x31D, 0x0020);
+        state.window.cur.status = c.status;
+        EXPECT_EQ(expand(make_row(c.text, c.id_test, 0, 0, KIND_308)), c.expected);
+    }
+}
+
 TEST_F(TemplateTest, DecimalSwitchHoldsToTheEndOfTheTemplate) {
     set_words(0x3B0, 0xFFFF, 0x31D, 0x0020);
     EXPECT_EQ(expand(make_row("&Ih &Id", 0)), "FFFF -1");

@@ -48,7 +48,7 @@ fi
   printf '2A5C B0=A\n'
 } >fleetmap.txt
 run_with_map
-expect_eq "long line: the real line is loaded" 'Fleet map "B0=A" loaded for system 2A5C'$'\r' "$(header)"
+expect_eq "long line: the real line is loaded" 'Fleet map "B0=A" loaded for system 2A5C, no known-channel list'$'\r' "$(header)"
 
 # 100 MB of other systems' lines before the system's own: read in blocks, not byte
 # by byte (that took 101 s).
@@ -59,6 +59,6 @@ expect_eq "long line: the real line is loaded" 'Fleet map "B0=A" loaded for syst
 start=$(date +%s%N)
 run_with_map
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
-expect_eq "100 MB map: the system's line is found" 'Fleet map "B0=A" loaded for system 2A5C'$'\r' "$(header)"
+expect_eq "100 MB map: the system's line is found" 'Fleet map "B0=A" loaded for system 2A5C, no known-channel list'$'\r' "$(header)"
 [ "$elapsed_ms" -lt 5000 ] || fail "100 MB map: took $elapsed_ms ms"
 finish

@@ -235,8 +235,8 @@ TEST_F(Prescan, OffsetReportNamesTheRecordAfterThePair) {
                                 word(0x30B, 0x261C) + word(0x2F8, 7) + tail;
     Scanned scanned = scan(capture, {.offsets = true});
     EXPECT_EQ(without_cr(scanned.out),
-              "Offset of the word after 308+310: 12\n"
-              "Offset of the word after 308+30B 261C: 28\n");
+              "Offset of the word after a 0x308+0x310 pair: 12\n"
+              "Offset of the word after a 0x308+0x30B pair with ID 261C: 28\n");
     EXPECT_NE(scanned.out.find("\r\n"), std::string::npos);
     scanned = scan(capture);
     EXPECT_EQ(scanned.out, "");

@@ -41,7 +41,7 @@ TEST(RunHeader, LongDefinitionIsShownWholeAndUpperCased) {
     options.fleetmap = "2a5c b0=a" + blanks + "note #5\n";
     const RunResult result = run_capture(capture_with_system_id(), options);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(line_of(result.out, 1), "Fleet map \"B0=A" + blanks + "NOTE\" loaded for system 2A5C");
+    EXPECT_EQ(line_of(result.out, 1), "Fleet map \"B0=A" + blanks + "NOTE\" loaded for system 2A5C, 1 known channel");
     EXPECT_EQ(line_of(result.out, 2).rfind("System kind: ", 0), 0u);
 }
 
