@@ -124,6 +124,13 @@ constexpr bool row_words_two(const RuleRow& row) { return row.next_cmd_test != 0
 // The expanded message of a row, in state.template_buffer (valid until the next
 // expansion). The row's special code takes effect first.
 const char* expand_template(DecodeState& state, const RuleRow& row);
+// What the row's special code records for the summary or the next note; every
+// expansion does it first, and a quiet run, which expands nothing, does it alone.
+void apply_template_special(DecodeState& state, const RuleRow& row);
+// The expansion alone, written at out (EXPANSION_ROOM bytes; no terminator): its
+// length, at most TEMPLATE_BUFFER_SIZE - 1.
+constexpr std::size_t EXPANSION_ROOM = 160;
+std::size_t expand_template_into(const DecodeState& state, const RuleRow& row, char* out);
 // Appends to line the call options of a talkgroup ID in words, " (emergency,
 // encrypted)"; nothing for an individual word, a system that may be of the older
 // kind, an ID inside a fleet block, or a normal clear call. cap is line's size.
