@@ -148,6 +148,9 @@ void check_alert(const DecodeState& state);
 // ===== Output lines and queue (output.cpp) =====
 // Prints a message of one or two words (row may be nullptr) and removes its entries.
 void output_message(DecodeState& state, const RuleRow* row, int words, Text text);
+// The same with the row's message: its special code takes effect, then its template
+// is expanded straight into the line.
+void output_row_message(DecodeState& state, const RuleRow& row, int words);
 void flush_markers(DecodeState& state);
 void pop_word(PendingQueue& queue);
 void print_time_stamp(const DecodeState& state);

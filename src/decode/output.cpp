@@ -9,6 +9,7 @@
 // ID), then for a message two spaces and its text. Every other line starts "-- ".
 #include <cassert>
 #include <cstring>
+#include <initializer_list>
 
 #include "decode/decode_internal.h"
 
@@ -112,32 +113,74 @@ MismatchReason expectation_of(std::uint16_t kind) {
     return kind == KIND_J || kind == KIND_O ? MismatchReason::expected_inside : MismatchReason::expected_outside;
 }
 
+// The fleet-map notes stand before a fifth of a busy capture's lines, so they are
+// written in place by this small writer of the three directives they use, not by
+// the formatter: %04x an ID, %u a block number, %s a size-code letter. Every note
+// fits its line whole, as it did the formatter's buffer.
+template <std::size_t N>
+void write_note(std::uint16_t out, StoredText<N>& format, std::initializer_list<unsigned> args) {
+    static_assert(N - 1 + 8 < PRINT_BUFFER_SIZE && N - 1 + 8 < DIRECT_LINE_LIMIT);
+    const char* source = Text(format).str();
+    const char* const source_end = source + (N - 1);
+    const unsigned* arg = args.begin();
+    char* const line = output_reserve(out);
+    char* p = line;
+    while (source < source_end) {
+        const char* directive = find_byte(source, static_cast<std::size_t>(source_end - source), '%');
+        const char* const run_end = directive != nullptr ? directive : source_end;
+        std::memcpy(p, source, static_cast<std::size_t>(run_end - source));
+        p += run_end - source;
+        if (directive == nullptr) break;
+        const unsigned value = arg != args.end() ? *arg++ : 0;
+        if (directive[1] == 's') {
+            *p++ = static_cast<char>(value);
+            source = directive + 2;
+        } else if (directive[1] == 'u') {
+            char digits[8];
+            char* first = digits + sizeof digits;
+            unsigned rest = value;
+            do {
+                *--first = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest != 0);
+            const auto count = static_cast<std::size_t>(digits + sizeof digits - first);
+            std::memcpy(p, first, count);
+            p += count;
+            source = directive + 2;
+        } else {
+            p = put_pair(put_pair(p, (value >> 8) & 0xFF), value & 0xFF);
+            source = directive + 4;
+        }
+    }
+    output_commit(p);
+}
+
 void print_mismatch_note(const DecodeState& state) {
     const std::uint16_t out = state.setup.out;
-    const auto block = static_cast<std::uint16_t>(state.mismatch_block);
-    const char map_letter = state.mismatch_map_letter;
+    const auto block = static_cast<unsigned>(state.mismatch_block);
+    const unsigned map_letter = static_cast<unsigned char>(state.mismatch_map_letter);
+    const unsigned seen_letter = static_cast<unsigned char>(state.mismatch_seen_letter);
     switch (state.mismatch_reason) {
     case MismatchReason::expected_outside:
-        print_to(out, fmt_note_outside, arg_u16(state.mismatch_id), arg_u16(block),
-                 arg_char(map_letter != 0 ? map_letter : '?'));
+        write_note(out, fmt_note_outside, {state.mismatch_id, block, map_letter != 0 ? map_letter : '?'});
         return;
     case MismatchReason::size_code:
         if (map_letter != 0) {
-            print_to(out, fmt_note_size, arg_char(state.mismatch_seen_letter), arg_char(map_letter), arg_u16(block));
+            write_note(out, fmt_note_size, {seen_letter, map_letter, block});
         } else {
-            print_to(out, fmt_note_size_none, arg_char(state.mismatch_seen_letter));
+            write_note(out, fmt_note_size_none, {seen_letter});
         }
         return;
     case MismatchReason::subfleet:
         if (map_letter != 0) {
-            print_to(out, fmt_note_subfleet, arg_char(map_letter), arg_u16(block));
+            write_note(out, fmt_note_subfleet, {map_letter, block});
             return;
         }
         break;  // outside every block: that is what disagrees
     case MismatchReason::expected_inside:
         break;
     }
-    print_to(out, fmt_note_inside, arg_u16(state.mismatch_id));
+    write_note(out, fmt_note_inside, {state.mismatch_id});
 }
 
 [[noreturn]] void queue_empty() {
@@ -198,12 +241,12 @@ void flush_markers(DecodeState& state) {
     }
 }
 
-void output_message(DecodeState& state, const RuleRow* row, int words, Text text) {
-    // The one place that decides what a quiet run prints of the log: nothing. Its
-    // queue is empty, and the IDs of a message are checked against the map only
-    // when its line is printed.
+namespace {
+
+// Prints a message line (and the second word's line) with the given text, or with
+// the row's template expanded straight into the line when text is nullptr.
+void print_message(DecodeState& state, const RuleRow* row, int words, const char* text) {
     const Options& options = state.setup.options;
-    if (options.quiet) return;
     const std::uint16_t out = state.setup.out;
     PendingQueue& queue = state.queue;
     flush_markers(state);
@@ -226,15 +269,22 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
     // Checked before the line is formatted, so that no stale entry is ever printed.
     if (queue.count <= 0) queue_empty();
     const Osw& head = queue.entries[0];
-    const char* message = text.str();
-    std::size_t message_length = 0;
-    while (message_length < MESSAGE_TEXT_LIMIT && message[message_length] != 0) ++message_length;
     char* const line = output_reserve(out);
     char* p = put_raw_form(line, head);
     p[0] = ' ';
     p[1] = ' ';
-    std::memcpy(p + 2, message, message_length);
-    p += 2 + message_length;
+    p += 2;
+    if (text == nullptr) {
+        static_assert(EXPANSION_ROOM + RAW_FORM_LENGTH + 3 <= DIRECT_LINE_LIMIT);
+        static_assert(TEMPLATE_BUFFER_SIZE - 1 <= MESSAGE_TEXT_LIMIT);
+        p += expand_template_into(state, *row, p);
+    } else {
+        const void* text_end = std::memchr(text, 0, MESSAGE_TEXT_LIMIT);
+        const std::size_t length =
+            text_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(text_end) - text) : MESSAGE_TEXT_LIMIT;
+        std::memcpy(p, text, length);
+        p += length;
+    }
     *p++ = '\n';
 
     char raw_collector[RAW_COLLECTOR_SIZE];
@@ -261,4 +311,21 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
     if (options.raw_repeat) {
         for (int i = 0; i < RAW_REPEAT_TIMES; ++i) write_text(out, static_cast<const char*>(raw_collector));
     }
+}
+
+}  // namespace
+
+// The two below are the one place that decides what a quiet run prints of the log:
+// nothing. Its queue is empty, and the IDs of a message are checked against the
+// map only when its line is printed.
+void output_message(DecodeState& state, const RuleRow* row, int words, Text text) {
+    if (state.setup.options.quiet) return;
+    print_message(state, row, words, text.str());
+}
+
+void output_row_message(DecodeState& state, const RuleRow& row, int words) {
+    apply_template_special(state, row);
+    // A quiet run never reads the text, so it is not expanded at all.
+    if (state.setup.options.quiet) return;
+    print_message(state, &row, words, nullptr);
 }
