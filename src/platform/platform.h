@@ -157,6 +157,9 @@ int output_flush();
 constexpr std::size_t DIRECT_LINE_LIMIT = 512;
 char* output_reserve(std::uint16_t handle);
 int output_commit(char* end);
+// output_commit for a line whose one LF is its last byte, as the caller knows: no
+// search for the LFs.
+int output_commit_line(char* end);
 
 constexpr std::size_t PRINT_BUFFER_SIZE = 256;
 

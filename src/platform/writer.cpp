@@ -231,9 +231,11 @@ char* output_reserve(std::uint16_t handle) {
     return output.bytes + output.used;
 }
 
-int output_commit(char* end) {
+namespace {
+
+// Takes the converted bytes [output.bytes + used, end) into the output.
+int take_committed(char* end) {
     char* const start = output.bytes + output.used;
-    end = convert_line_ends(start, static_cast<std::size_t>(end - start));
     const auto n = static_cast<std::size_t>(end - start);
     int failed = output.reserve_failed ? 1 : 0;
     output.reserve_failed = false;
@@ -247,6 +249,21 @@ int output_commit(char* end) {
     }
     check_end_signal();
     return failed;
+}
+
+}  // namespace
+
+int output_commit(char* end) {
+    char* const start = output.bytes + output.used;
+    return take_committed(convert_line_ends(start, static_cast<std::size_t>(end - start)));
+}
+
+int output_commit_line(char* end) {
+    if (line_end_length == 2) {
+        end[-1] = line_end[0];
+        *end++ = line_end[1];
+    }
+    return take_committed(end);
 }
 
 int output_flush() {
