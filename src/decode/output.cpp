@@ -100,7 +100,7 @@ char* put_raw_form(char* out, const Osw& word) {
 void write_head_line(std::uint16_t out, const Osw& head, const char* tail, std::size_t tail_length) {
     char* p = put_raw_form(output_reserve(out), head);
     std::memcpy(p, tail, tail_length);
-    output_commit(p + tail_length);
+    output_commit_line(p + tail_length);
 }
 
 void append_to(char* collector, std::size_t& used, const char* text, std::size_t n) {
@@ -152,7 +152,7 @@ void write_note(std::uint16_t out, StoredText<N>& format, std::initializer_list<
             source = directive + 4;
         }
     }
-    output_commit(p);
+    output_commit_line(p);
 }
 
 void print_mismatch_note(const DecodeState& state) {
@@ -294,7 +294,12 @@ void print_message(DecodeState& state, const RuleRow* row, int words, const char
         append_to(raw_collector, raw_used, line, RAW_FORM_LENGTH);
         append_to(raw_collector, raw_used, "\n", 1);
     }
-    output_commit(p);
+    // A template holds no LF, so an expanded line has one, its last byte.
+    if (text == nullptr) {
+        output_commit_line(p);
+    } else {
+        output_commit(p);
+    }
     pop_word(queue);
 
     if (words == 2) {
@@ -304,7 +309,7 @@ void print_message(DecodeState& state, const RuleRow* row, int words, const char
         char* const second_end = put_raw_form(second, queue.entries[0]);
         *second_end = '\n';
         if (options.raw_repeat) append_to(raw_collector, raw_used, second, RAW_FORM_LENGTH + 1);
-        output_commit(second_end + 1);
+        output_commit_line(second_end + 1);
         pop_word(queue);
     }
 
