@@ -82,6 +82,23 @@ int reader_read_across(InputReader& reader, void* dest, std::uint16_t n) {
 int reader_read_line(InputReader& reader, char* dest, std::uint16_t n) {
     reader.record_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
     if (n == 0) return 0;  // no room even for the terminator
+    // Nearly every line of a text capture lies whole in the buffer and within the
+    // room: one pass copies it and drops its CRs. A line whose LF is not within
+    // reach takes the general way below, from its start.
+    {
+        const std::size_t reach = n - 1u < buffered(reader) ? n - 1u : buffered(reader);
+        const char* const start = reader.buffer + reader.read_ptr;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < reach; ++i) {
+            const char c = start[i];
+            if (c == '\n') {
+                reader.read_ptr += i + 1;
+                dest[kept] = 0;
+                return static_cast<int>(kept);
+            }
+            if (c != '\r') dest[kept++] = c;
+        }
+    }
     int total = 0;
     std::uint16_t room = static_cast<std::uint16_t>(n - 1);
     bool found = false;
