@@ -88,15 +88,21 @@ int reader_read_line(InputReader& reader, char* dest, std::uint16_t n) {
     {
         const std::size_t reach = n - 1u < buffered(reader) ? n - 1u : buffered(reader);
         const char* const start = reader.buffer + reader.read_ptr;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < reach; ++i) {
-            const char c = start[i];
-            if (c == '\n') {
-                reader.read_ptr += i + 1;
-                dest[kept] = 0;
-                return static_cast<int>(kept);
+        const char* const lf = find_byte(start, reach, '\n');
+        if (lf != nullptr) {
+            const auto length = static_cast<std::size_t>(lf - start);
+            reader.read_ptr += length + 1;
+            std::size_t kept = length;
+            if (find_byte(start, length, '\r') == nullptr) {
+                std::memcpy(dest, start, length);
+            } else {
+                kept = 0;
+                for (std::size_t i = 0; i < length; ++i) {
+                    if (start[i] != '\r') dest[kept++] = start[i];
+                }
             }
-            if (c != '\r') dest[kept++] = c;
+            dest[kept] = 0;
+            return static_cast<int>(kept);
         }
     }
     int total = 0;
