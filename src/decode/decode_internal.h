@@ -151,7 +151,17 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
 // The same with the row's message: its special code takes effect, then its template
 // is expanded straight into the line.
 void output_row_message(DecodeState& state, const RuleRow& row, int words);
-void flush_markers(DecodeState& state);
+// Prints the idle words and markers at the head of the queue, up to its first word.
+void flush_marker_lines(DecodeState& state);
+// The same; inline, because it is asked after every record and a word at the head,
+// which leaves nothing to print, is by far the most common answer.
+inline void flush_markers(DecodeState& state) {
+    const PendingQueue& queue = state.queue;
+    if (queue.count <= 0) return;
+    const std::uint16_t head = queue.entries[0].cmd;
+    if (head != CMD_IDLE && head != CMD_GAP) return;
+    flush_marker_lines(state);
+}
 void pop_word(PendingQueue& queue);
 void print_time_stamp(const DecodeState& state);
 // The name of month 1..12, "???" for any other value; names is the caller's work space.

@@ -215,7 +215,7 @@ void print_time_stamp(const DecodeState& state) {
              arg_u16(static_cast<std::uint16_t>((head.saved_cmd & 0x1F) * 2 + head.status)));
 }
 
-void flush_markers(DecodeState& state) {
+void flush_marker_lines(DecodeState& state) {
     PendingQueue& queue = state.queue;
     const std::uint16_t out = state.setup.out;
     while (queue.count > 0) {
