@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "fuzz_support.h"
 #include "platform/platform.h"
@@ -64,12 +65,13 @@ std::size_t count_record_lines(const std::string& out) {
     std::size_t lines = 0;
     std::size_t start = 0;
     while (start < out.size()) {
-        std::size_t end = out.find("\r\n", start);
+        std::size_t end = out.find('\n', start);
         if (end == std::string::npos) end = out.size();
-        const std::string line = out.substr(start, end - start);
+        std::string line = out.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // --crlf
         if (line == "End of capture.") break;
         if (is_record_line(line)) ++lines;
-        start = end + 2;
+        start = end + 1;
     }
     return lines;
 }
@@ -167,7 +169,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string out;
     const int code = fuzz_run(data + pos, size - pos, tail, &out);
-    if (code != 0 && code != 1) __builtin_trap();
+    // The options as the run read them.
+    const std::vector<std::string> words = fuzz_arguments(tail);
+    std::vector<const char*> arguments;
+    for (const std::string& word : words) arguments.push_back(word.c_str());
+    CommandLine line;
+    read_command_line(static_cast<int>(arguments.size()), arguments.data(), line);
+    // A misused long option is the one way to exit code 2, and it reads nothing.
+    if (code != 0 && code != 1 && !(code == 2 && line.misuse != Misuse::none)) __builtin_trap();
     // A run keeps nothing after it ends: the same input again, right after itself,
     // gives the same log whatever ran before it.
     std::string again;
@@ -175,11 +184,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::fprintf(stderr, "fuzz_run: a second run of the same input printed another log\n");
         __builtin_trap();
     }
-    // The options as the run read them (the platform cuts the tail as it does there).
-    char command_tail[COMMAND_TAIL_SIZE];
-    read_command_tail(command_tail);
-    const Options options = read_options(command_tail);
-    if (code == 0 && !options.quiet && !options.raw_repeat && !options.echo && !options.help && !options.version) {
+    const Options& options = line.options;
+    if (code == 0 && line.misuse == Misuse::none && !options.quiet && !options.raw_repeat && !options.echo && !options.help && !options.version) {
         if (!options.text) {
             check_every_record_logged(options, data + pos, size - pos, out);
         } else if (!options.alt_text) {

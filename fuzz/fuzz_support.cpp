@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/platform.h"
 #include "run/run.h"
@@ -55,8 +56,37 @@ void fuzz_write_fleet_map(const std::uint8_t* data, std::size_t size) {
     std::fclose(file);
 }
 
+std::vector<std::string> fuzz_arguments(const std::string& tail) {
+    std::vector<std::string> words;
+    std::string word;
+    auto keep = [&] {
+        if (word.empty()) return;
+        // Every word an option, so that no fuzz input opens a file of this machine.
+        if (word[0] != '-' || word == "-" || word == "--") word.insert(0, "-Z");
+        words.push_back(word);
+        word.clear();
+    };
+    for (char c : tail) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == 0) {
+            keep();
+        } else {
+            word.push_back(c);
+        }
+    }
+    keep();
+    return words;
+}
+
 int fuzz_run(const std::uint8_t* capture, std::size_t size, const std::string& tail, std::string* log) {
     static const int sink = open("/dev/null", O_WRONLY);
+    // Nothing of the environment may choose a fleet map; the machine's file, absent
+    // on a fuzzing machine, is the only other place.
+    static const bool environment_set = [] {
+        unsetenv("OSWLOG_FLEETMAP");
+        setenv("XDG_CONFIG_HOME", "/nonexistent", 1);
+        return true;
+    }();
+    (void)environment_set;
     const int in = fuzz_file_with(capture, size);
     const int out = log != nullptr ? memfd_create("oswlog-fuzz-log", 0) : sink;
     if (out < 0) std::abort();
@@ -67,11 +97,12 @@ int fuzz_run(const std::uint8_t* capture, std::size_t size, const std::string& t
     text_store_prepare();
     int code;
     try {
-        // The program's own calls: the tail as the platform gives it, the map beside
-        // the program.
-        char command_tail[COMMAND_TAIL_SIZE];
-        read_command_tail(command_tail);
-        code = run_command(read_options(command_tail), FleetMapSource{});
+        // The program's own call, with the tail's words as its arguments, and the
+        // map beside the program.
+        const std::vector<std::string> words = fuzz_arguments(tail);
+        std::vector<const char*> arguments;
+        for (const std::string& word : words) arguments.push_back(word.c_str());
+        code = run_command_line(static_cast<int>(arguments.size()), arguments.data());
         platform_flush();
     } catch (const ProgramExit& exit) {
         code = exit.code;

@@ -9,7 +9,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp "$program" "$work/oswlog"
 cd "$work"
-./oswlog -h </dev/null 2>>texts
+./oswlog -h >>texts 2>&1
 ./oswlog --version </dev/null >>texts 2>&1
 for capture in "$captures"/*.osw; do
   args=""

@@ -12,7 +12,7 @@ for _ in $(seq 25); do cat "$work/pattern" "$work/pattern" >"$work/double"; mv "
 head -c $(( (30000000 + 2) * 4 )) "$work/pattern" >"$work/capture"
 "$program" -Q <"$work/capture" >/dev/null 2>"$work/err"
 expected="30,000,000 OSW's; 2,490,000,000 table lookups (83.00 per OSW)."
-if ! grep -qxF "$expected"$'\r' "$work/err"; then
+if ! grep -qxF "$expected" "$work/err"; then
   echo "expected: $expected"
   echo "got:"; cat -A "$work/err"
   exit 1

@@ -18,6 +18,7 @@ struct SummaryFacts {
     bool special_flag_seen = false;        // a row with the flag code matched
     bool status_ef_seen = false;           // a 0x3A0 word with an ID of 0xE000 or above
     bool fleet_mismatch_seen = false;      // an ID disagreed with the fleet map
+    bool fleet_map_missing = false;        // no fleet map was loaded to check the IDs against
     char ident_text[IDENT_TEXT_SIZE] = {};               // identifying text gathered from system words
     std::uint8_t numbers_seen[SITE_NUMBER_LIMIT + 1] = {};  // numbers_seen[n] set for each site 1..64 heard
     std::uint32_t repeat_count = 0;        // repeat alerts raised
@@ -30,6 +31,7 @@ struct DecodeSetup {
     std::uint16_t kind_mask;    // the system kinds still possible, never 0
     std::uint16_t out;          // the log
     std::uint16_t errors;       // the bells of the alerts
+    bool fleet_map_loaded = true;  // a fleet-map line was loaded: the IDs are checked against it
 };
 
 // Decodes and prints every word of the rewound capture; fills facts from the start.

@@ -137,6 +137,7 @@ void dispatch_word(DecodeState& state) {
 
 void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {
     start_summary_facts(facts);
+    facts.fleet_map_missing = !setup.fleet_map_loaded;
     DecodeState state(setup, facts);
     OswWindow& window = state.window;
     window.prev.cmd = CMD_GAP;

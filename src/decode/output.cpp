@@ -26,6 +26,10 @@ STORED_TEXT auto fmt_note_size =
     scramble_text("-- Note: the next line's size code is %s, the fleet map gives %s for block %u\n");
 STORED_TEXT auto fmt_note_size_none =
     scramble_text("-- Note: the next line's size code is %s, but the fleet map has no block for its ID\n");
+// With no map loaded, every check that wants one disagrees: say so, not what the map
+// would have said.
+STORED_TEXT auto fmt_note_no_map =
+    scramble_text("-- Note: the next line's ID %04x is checked against a fleet map, but none is loaded\n");
 STORED_TEXT auto fmt_note_subfleet = scramble_text(
     "-- Note: the next line's subfleet number is unusual for this message, size code %s of block %u may be wrong\n");
 STORED_TEXT auto fmt_time_stamp = scramble_text("-- Time stamp: %u %s %u %02u:%02u\n");
@@ -160,6 +164,10 @@ void print_mismatch_note(const DecodeState& state) {
     const auto block = static_cast<unsigned>(state.mismatch_block);
     const unsigned map_letter = static_cast<unsigned char>(state.mismatch_map_letter);
     const unsigned seen_letter = static_cast<unsigned char>(state.mismatch_seen_letter);
+    if (!state.setup.fleet_map_loaded) {
+        write_note(out, fmt_note_no_map, {state.mismatch_id});
+        return;
+    }
     switch (state.mismatch_reason) {
     case MismatchReason::expected_outside:
         write_note(out, fmt_note_outside, {state.mismatch_id, block, map_letter != 0 ? map_letter : '?'});

@@ -1,6 +1,8 @@
 // Fleet-map definitions: the size codes, the sixteen preset maps, and the parser
-// that turns a definition text into a FleetMap. Every error in a definition is fatal:
-// a wrong map would misname every ID in the log, so the run stops before decoding.
+// that turns a definition text into a FleetMap. Every error in a definition is fatal
+// to the run: a wrong map would misname every ID in the log, so the run stops before
+// decoding. The parser only tells the error; the loader, which knows the file and
+// the line, reports it.
 #include "fleetmap/fleetmap.h"
 
 #include <iterator>
@@ -74,7 +76,6 @@ STORED_TEXT auto preset_prefix = scramble_text("PRE");
 constexpr std::size_t PRESET_PREFIX_LENGTH = 3;
 
 STORED_TEXT auto preset_token_format = scramble_text("B%i=%s ");
-STORED_TEXT auto msg_fleet_error = scramble_text("Fleet-map error in token %i: %s\n");
 STORED_TEXT auto msg_bad_preset = scramble_text("bad preset number");
 STORED_TEXT auto msg_too_many_tokens = scramble_text("more than 8 tokens");
 STORED_TEXT auto msg_bad_range = scramble_text("bad ID range");
@@ -84,15 +85,17 @@ STORED_TEXT auto msg_bad_size_code = scramble_text("bad size code");
 STORED_TEXT auto msg_block_overflow = scramble_text("block runs past ID FFFF");
 STORED_TEXT auto msg_trailing_text = scramble_text("text after the size code");
 
-// Where a definition error is written, and the map being filled.
+// The map being filled, and where a definition error is told.
 struct Parse {
-    std::uint16_t out;
     FleetMap& map;
+    FleetMapError& error;
 };
 
-[[noreturn]] void fleet_error(const Parse& parse, int token, Text reason) {
-    print_to(parse.out, msg_fleet_error, arg_u16(static_cast<std::uint16_t>(token)), arg_text(reason));
-    exit_program(1);
+// Returns 1, for the parse to end with.
+int fleet_error(const Parse& parse, int token, Text reason) {
+    parse.error.token = token;
+    parse.error.reason = reason;
+    return 1;
 }
 
 // 0xFFFF >> shift << shift in 32 bits, so that a shift by 16 gives 0.
@@ -100,10 +103,11 @@ std::uint16_t top_bits_mask(unsigned shift) {
     return static_cast<std::uint16_t>((0xFFFFu >> shift) << shift);
 }
 
-void append_block(const Parse& parse, std::uint16_t low_id, std::uint16_t high_id, char letter, int i) {
+// 0, or 1 after the error.
+int append_block(const Parse& parse, std::uint16_t low_id, std::uint16_t high_id, char letter, int i) {
     // Reachable only for a map that already held blocks; the table must not overflow.
     FleetMap& map = parse.map;
-    if (map.count >= FLEET_BLOCK_LIMIT) fleet_error(parse, i, msg_too_many_tokens);
+    if (map.count >= FLEET_BLOCK_LIMIT) return fleet_error(parse, i, msg_too_many_tokens);
     const SizeCode& code = size_code_table[letter - 'A'];
     const unsigned fleet = code.fleet_bits;
     const unsigned fleet_subfleet = code.fleet_bits + code.subfleet_bits;
@@ -117,43 +121,45 @@ void append_block(const Parse& parse, std::uint16_t low_id, std::uint16_t high_i
     block.subfleet_mask = static_cast<std::uint16_t>(~block.fleet_member_mask);
     block.subfleet_shift = static_cast<std::uint16_t>(16 - fleet_subfleet);
     ++map.count;
+    return 0;
 }
 
 bool usable_size_letter(char letter) {
     return letter >= 'A' && letter <= 'Q' && size_code_table[letter - 'A'].subfleet_bits != 0;
 }
 
-// Defines the block of token number i, or ends the program with its error.
+// Defines the block of token number i: 0, or 1 after its error.
 //   range token  <hex first>-<hex last>=<letter>
 //   block token  B<digit 0..7>=<letter>
-void parse_token(const Parse& parse, const char* token, int i) {
+int parse_token(const Parse& parse, const char* token, int i) {
     std::uint16_t low_id = 0;
     std::uint16_t high_id = 0;
     const char* pos = nullptr;
     const bool range_token = text_find(token, '-') != nullptr;
     if (range_token) {
         const char* first_end = nullptr;
-        if (parse_hex(token, &first_end, &low_id) != 0) fleet_error(parse, i, msg_bad_range);
+        if (parse_hex(token, &first_end, &low_id) != 0) return fleet_error(parse, i, msg_bad_range);
         // The first number stops at the '-' at the latest, so first_end + 1 is inside the token.
-        if (parse_hex(first_end + 1, &pos, &high_id) != 0) fleet_error(parse, i, msg_bad_range);
-        if (low_id > high_id) fleet_error(parse, i, msg_bad_range);
+        if (parse_hex(first_end + 1, &pos, &high_id) != 0) return fleet_error(parse, i, msg_bad_range);
+        if (low_id > high_id) return fleet_error(parse, i, msg_bad_range);
     } else {
-        if (token[0] != 'B' || token[1] < '0' || token[1] > '7') fleet_error(parse, i, msg_bad_block);
+        if (token[0] != 'B' || token[1] < '0' || token[1] > '7') return fleet_error(parse, i, msg_bad_block);
         low_id = static_cast<std::uint16_t>((token[1] - '0') << BLOCK_SHIFT);
         pos = token + 2;
     }
-    if (pos[0] != '=') fleet_error(parse, i, msg_missing_equals);
+    if (pos[0] != '=') return fleet_error(parse, i, msg_missing_equals);
     const char letter = pos[1];
-    if (!usable_size_letter(letter)) fleet_error(parse, i, msg_bad_size_code);
+    if (!usable_size_letter(letter)) return fleet_error(parse, i, msg_bad_size_code);
     if (!range_token) {
         // 16-bit arithmetic on purpose: the span of 'Q' wraps to 0, so B0=Q ends at FFFF
         // and any later block start wraps below itself.
         const auto span = static_cast<std::uint16_t>(BLOCK_SPAN << size_code_table[letter - 'A'].size_kind);
         high_id = static_cast<std::uint16_t>(low_id + span - 1);
-        if (high_id < low_id) fleet_error(parse, i, msg_block_overflow);
+        if (high_id < low_id) return fleet_error(parse, i, msg_block_overflow);
     }
-    append_block(parse, low_id, high_id, letter, i);
-    if (pos[2] != 0) fleet_error(parse, i, msg_trailing_text);
+    if (append_block(parse, low_id, high_id, letter, i) != 0) return 1;
+    if (pos[2] != 0) return fleet_error(parse, i, msg_trailing_text);
+    return 0;
 }
 
 }  // namespace
@@ -181,8 +187,8 @@ int expand_preset(char* copy, std::size_t cap) {
     return 0;
 }
 
-void parse_fleet_map(char* definition_text, std::uint16_t out, FleetMap& map) {
-    const Parse parse{out, map};
+int parse_fleet_map(char* definition_text, FleetMap& map, FleetMapError& error) {
+    const Parse parse{map, error};
     text_upper(definition_text);
     char definition[DEFINITION_SIZE] = {};
     text_copy_n(definition, static_cast<const char*>(definition_text), DEFINITION_SIZE - 1);
@@ -191,13 +197,14 @@ void parse_fleet_map(char* definition_text, std::uint16_t out, FleetMap& map) {
 
     if (text_compare_n(definition, preset_prefix, PRESET_PREFIX_LENGTH) == 0 &&
         expand_preset(definition, sizeof definition) != 0) {
-        fleet_error(parse, 1, msg_bad_preset);
+        return fleet_error(parse, 1, msg_bad_preset);
     }
 
     for (int i = 1; word_count(definition) >= i; ++i) {
-        if (i > TOKEN_LIMIT) fleet_error(parse, i, msg_too_many_tokens);
+        if (i > TOKEN_LIMIT) return fleet_error(parse, i, msg_too_many_tokens);
         char token[TOKEN_SIZE];
         if (word_copy(definition, i, token, sizeof token) != 0) break;
-        parse_token(parse, token, i);
+        if (parse_token(parse, token, i) != 0) return 1;
     }
+    return 0;
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "input/osw.h"
+#include "text/text.h"
 
 // One defined range of IDs with the bit split of its size letter.
 struct FleetBlock {
@@ -30,10 +31,20 @@ struct FleetMap {
     std::uint16_t known_channels[KNOWN_CHANNEL_LIMIT]{};  // for the channel alert; ends at the first 0
 };
 
-// Where the fleet-map file is.
+// Where the fleet-map file is looked for. Without a given file, the places are tried
+// in this order and the first file that exists is used: named, fleetmap.txt beside
+// the program, config_home/oswlog/fleetmap.txt (home/.config/oswlog/fleetmap.txt
+// when config_home is null), system_file. A null place is passed over.
 struct FleetMapSource {
-    const char* file = nullptr;  // the file's path; nullptr: fleetmap.txt in the program's directory
+    const char* given = nullptr;        // this file and no other (--fleetmap=FILE)
+    const char* named = nullptr;        // a file named by the user's environment
+    const char* config_home = nullptr;  // the user's configuration folder
+    const char* home = nullptr;         // the user's home folder
+    const char* system_file = nullptr;  // the machine's fleet-map file
 };
+
+// The path of the machine's fleet-map file.
+constexpr char SYSTEM_FLEET_MAP_FILE[] = "/etc/oswlog/fleetmap.txt";
 
 // What the loader found for one system.
 struct FleetMapLoad {
@@ -44,13 +55,22 @@ struct FleetMapLoad {
     std::uint16_t kinds_kept = SYSKIND_ALL;
 };
 
-// 0 when the system's line was found and loaded into load, 1 when the file cannot be
-// opened (after its message, written to out) or holds no line for the system. A
-// definition error ends the program with exit code 1.
+// Looks for the fleet-map file and the system's line in it. The header line naming
+// the file, or the missing-file line naming the places looked in, goes to out.
+// 0 when the system's line was found and loaded into load; 1 when no file was found
+// or it holds no line for the system; 2 after a definition error, reported with the
+// file, the line number and the token in the log and on standard error: the run
+// must end with exit code 1.
 int load_fleet_map(const FleetMapSource& source, std::uint16_t system_id, std::uint16_t out, FleetMapLoad& load);
-// Parses a definition text (upper-casing it in place) into map; returns only on
-// success, and writes its error to out otherwise.
-void parse_fleet_map(char* definition_text, std::uint16_t out, FleetMap& map);
+
+// What is wrong with a definition.
+struct FleetMapError {
+    int token = 0;  // the token's number, from 1
+    Text reason;    // what is wrong with it
+};
+// Parses a definition text (upper-casing it in place) into map. 0, or 1 with error
+// filled in.
+int parse_fleet_map(char* definition_text, FleetMap& map, FleetMapError& error);
 // 0 and copy replaced by the equivalent block tokens; 1 when the preset form is
 // malformed. cap is the capacity of copy.
 int expand_preset(char* copy, std::size_t cap);

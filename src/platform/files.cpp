@@ -142,6 +142,10 @@ int handle_is_file(std::uint16_t handle) {
     return S_ISCHR(info.st_mode) ? 0 : 1;
 }
 
+int handle_is_terminal(std::uint16_t handle) {
+    return ::isatty(platform_fd(handle)) == 1 ? 1 : 0;
+}
+
 int same_file(std::uint16_t a, std::uint16_t b) {
     struct stat a_info;
     struct stat b_info;

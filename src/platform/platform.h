@@ -33,14 +33,19 @@ int dos_seek(std::uint16_t handle, std::int64_t offset);
 std::int64_t dos_tell(std::uint16_t handle);
 // 1 when the handle is a file (or a pipe), 0 when it is a character device.
 int handle_is_file(std::uint16_t handle);
+// 1 when the handle is a terminal, else 0 (a file, a pipe, /dev/null, closed).
+int handle_is_terminal(std::uint16_t handle);
 // 1 when both handles lead to the same regular file (same device and inode), else 0.
 int same_file(std::uint16_t a, std::uint16_t b);
 // Characters stored (0 for an empty line), or -1 at the end of the file with nothing
 // read. CR is dropped; a line of n - 1 characters or more is cut there.
 int dos_read_line(std::uint16_t handle, char* buffer, std::uint16_t n);
 // The arguments after the program name, joined by single spaces, at most 127
-// characters; out needs 128 bytes.
+// characters; out needs 128 bytes. The program reads its arguments one by one
+// instead; this is the classic command tail.
 void read_command_tail(char* out);
+// The value of the environment variable, or nullptr when it is not set.
+const char* environment_value(Text name);
 // The directory of the running program file, ending with '/'. 0, or an error code,
 // and out is then empty: when the program's file cannot be found (deleted while
 // running, no /proc) or its path does not fit, there is no directory to offer.
@@ -126,6 +131,8 @@ int reader_read_line(InputReader& reader, char* dest, std::uint16_t n);
 void reader_seek(InputReader& reader, std::int64_t offset);
 // Back to the start of the capture, for the second pass.
 void reader_rewind(InputReader& reader);
+// Bytes delivered since the start of the capture.
+std::int64_t reader_delivered(const InputReader& reader);
 // 0, or the error code of a failed read: the input then looked as if it ended, and
 // the run must not pass that off as the end of the capture.
 int reader_error(const InputReader& reader);
@@ -134,7 +141,8 @@ int reader_error(const InputReader& reader);
 int report_read_error(int code);
 
 // ===== Output writer =====
-// Texts use LF alone; each LF goes out as the output's line end. Output to any handle
+// Texts use LF alone; each LF goes out as the output's line end (set from the command
+// line for every run). Output to any handle
 // but standard error is buffered, and written out before anything goes to standard
 // error, before a tone and when the process ends. Results: 0 when every write was
 // complete (or went into the buffer), else 1.
@@ -142,7 +150,8 @@ enum class LineEnd : std::uint8_t { lf, crlf };
 // The line end of every handle from now on; CR LF until set.
 void set_line_end(LineEnd line_end);
 int write_text(std::uint16_t handle, Text text);
-// To standard output, and to standard error as well when the two are different files.
+// To standard output, and to standard error as well when the two are different files;
+// there the text follows "oswlog: ", so that it is known whose message it is.
 int show_message(Text text);
 // Writes out whatever is buffered. 0, or 1 when some of it could not be written.
 int output_flush();
@@ -197,8 +206,19 @@ int platform_start(int argc, char** argv);
 // temporary file (in $TMPDIR, else /tmp) that then serves as standard input. 0, or 1
 // after a message on standard error.
 int platform_prepare_input();
+// Opens a capture named on the command line so that it can be read twice, as
+// platform_prepare_input does for standard input: a file that cannot be opened, a
+// directory and the file that standard output goes to are refused; a pipe or FIFO
+// is copied into an unnamed temporary file. 0 and the handle stored (dos_close it
+// after the run); or 1 after "oswlog: NAME: reason" on standard error.
+int open_capture(Text name, std::uint16_t* handle);
 // Wipes the program's texts, flushes output and ends the process with code & 0xFF.
+// Inside call_until_exit, it ends only the step being called.
 [[noreturn]] void exit_program(int code);
+// Calls step(context) and returns its result. A fatal error inside it ends the step
+// instead of the process: exit_program then returns here with its code as the
+// result. The output written so far stays.
+int call_until_exit(int (*step)(const void* context), const void* context);
 
 // ===== Test seams =====
 // Thrown by exit_program instead of ending the process while a test has bound handles.

@@ -33,6 +33,10 @@ STORED_TEXT auto msg_no_temp_file = scramble_text("oswlog: cannot make a tempora
 STORED_TEXT auto msg_no_temp_file_tail = scramble_text(" to hold standard input: ");
 STORED_TEXT auto msg_temp_write_failed = scramble_text("oswlog: cannot copy standard input into a temporary file: ");
 STORED_TEXT auto msg_output_lost = scramble_text("oswlog: the log could not be written completely to standard output\n");
+STORED_TEXT auto msg_program_prefix = scramble_text("oswlog: ");
+STORED_TEXT auto msg_name_separator = scramble_text(": ");
+STORED_TEXT auto msg_capture_is_output =
+    scramble_text("standard output is this capture file itself; it was not read");
 STORED_TEXT auto msg_output_is_input =
     scramble_text("oswlog: standard output is the capture file itself; nothing was read or written\n");
 
@@ -47,6 +51,9 @@ char copy_block[COPY_BLOCK_SIZE];
 
 int saved_argc;
 char** saved_argv;
+
+// Calls of call_until_exit under way: exit_program then ends only the innermost.
+int exit_catchers;
 
 // Set by platform_bind_for_test: exit_program then throws instead of ending the
 // process, and the tail and directory come from the test unless it gave none.
@@ -123,9 +130,10 @@ int make_temp_file(const char* directory) {
 }
 
 // The capture is read twice, and a pipe cannot be rewound: unseekable input is
-// first copied to a temporary file, which then serves as standard input. Returns 0,
-// or 1 after a message when the copy could not be made; nothing is left behind.
-int copy_pipe(int in) {
+// first copied to a temporary file, which is then read instead. Returns 0 with
+// *copy_fd set, or 1 after a message when the copy could not be made; nothing is
+// left behind.
+int copy_pipe(int in, int* copy_fd) {
     const char* directory = temp_directory();
     const int copy = make_temp_file(directory);
     if (copy < 0) {
@@ -157,10 +165,23 @@ int copy_pipe(int in) {
         close(copy);
         return fail_with(msg_temp_write_failed, code);
     }
-    if (input_copy_fd >= 0) close(input_copy_fd);
-    input_copy_fd = copy;
-    platform_bind_handle(HANDLE_STDIN, copy);
+    *copy_fd = copy;
     return 0;
+}
+
+// True when the descriptor cannot be rewound: a pipe, a FIFO, a socket.
+bool is_unseekable(int fd) {
+    return lseek(fd, 0, SEEK_CUR) == -1 && errno == ESPIPE;
+}
+
+// "oswlog: NAME: reason" on standard error; returns 1.
+int refuse_capture(const char* name, const char* reason) {
+    write_text(HANDLE_STDERR, msg_program_prefix);
+    write_text(HANDLE_STDERR, Text(name));
+    write_text(HANDLE_STDERR, msg_name_separator);
+    write_text(HANDLE_STDERR, Text(reason));
+    write_text(HANDLE_STDERR, '\n');
+    return 1;
 }
 
 }  // namespace
@@ -188,9 +209,47 @@ int platform_prepare_input() {
         write_text(HANDLE_STDERR, msg_output_is_input);
         return 1;
     }
-    if (S_ISCHR(info.st_mode)) return 0;
-    if (lseek(in, 0, SEEK_CUR) != -1 || errno != ESPIPE) return 0;
-    return copy_pipe(in);
+    if (S_ISCHR(info.st_mode) || !is_unseekable(in)) return 0;
+    int copy = -1;
+    if (copy_pipe(in, &copy) != 0) return 1;
+    if (input_copy_fd >= 0) close(input_copy_fd);
+    input_copy_fd = copy;
+    platform_bind_handle(HANDLE_STDIN, copy);
+    return 0;
+}
+
+int open_capture(Text name, std::uint16_t* handle) {
+    const char* path = name.str();
+    const int fd = open_above_standard(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return refuse_capture(path, error_text(errno));
+    if (fd > 0xFFFF) {
+        close(fd);
+        return refuse_capture(path, error_text(EMFILE));
+    }
+    struct stat info;
+    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int code = S_ISDIR(info.st_mode) ? EISDIR : errno;
+        close(fd);
+        return refuse_capture(path, error_text(code));
+    }
+    if (same_file(static_cast<std::uint16_t>(fd), HANDLE_STDOUT) != 0) {
+        close(fd);
+        return refuse_capture(path, Text(msg_capture_is_output).str());
+    }
+    if (S_ISCHR(info.st_mode) || !is_unseekable(fd)) {
+        *handle = static_cast<std::uint16_t>(fd);
+        return 0;
+    }
+    int copy = -1;
+    const int copied = copy_pipe(fd, &copy);
+    close(fd);
+    if (copied != 0) return 1;
+    *handle = static_cast<std::uint16_t>(copy);
+    return 0;
+}
+
+const char* environment_value(Text name) {
+    return std::getenv(name.str());
 }
 
 void read_command_tail(char* out) {
@@ -232,10 +291,24 @@ static int code_after_output(int code) {
 }
 
 void exit_program(int code) {
+    // The whole program's output is judged once, at its real end.
+    if (exit_catchers > 0) throw ProgramExit{code & 0xFF};
     if (bound_for_test) throw ProgramExit{code_after_output(code)};
     const int final_code = code_after_output(code);
     text_store_wipe();
     std::exit(final_code);
+}
+
+int call_until_exit(int (*step)(const void* context), const void* context) {
+    ++exit_catchers;
+    int code = 0;
+    try {
+        code = step(context);
+    } catch (const ProgramExit& exit) {
+        code = exit.code;
+    }
+    --exit_catchers;
+    return code;
 }
 
 void platform_bind_for_test(int fd_in, int fd_out, int fd_err, const char* command_tail, const char* directory) {

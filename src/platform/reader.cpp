@@ -151,6 +151,10 @@ void reader_rewind(InputReader& reader) {
     reader_seek(reader, reader.start_pos);
 }
 
+std::int64_t reader_delivered(const InputReader& reader) {
+    return reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr) - reader.start_pos;
+}
+
 int reader_error(const InputReader& reader) {
     return reader.error;
 }

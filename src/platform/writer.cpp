@@ -20,6 +20,8 @@ namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 
+STORED_TEXT auto msg_program_prefix = scramble_text("oswlog: ");
+
 // The output waiting to be written. Global because every routine that prints writes
 // into it, and the exit and the end on a signal must find it.
 //   bytes[0 .. used)   written by the program, not yet by the system, for handle
@@ -211,7 +213,10 @@ int show_message(Text text) {
     if (output_redirected == -1) output_redirected = test_redirection();
     const char* plain = text.str();
     int failed = put_text(HANDLE_STDOUT, plain);
-    if (output_redirected == 1) failed |= put_text(HANDLE_STDERR, plain);
+    if (output_redirected == 1) {
+        failed |= put_text(HANDLE_STDERR, Text(msg_program_prefix).str());
+        failed |= put_text(HANDLE_STDERR, plain);
+    }
     check_end_signal();
     return failed;
 }

@@ -1,4 +1,5 @@
-// oswlog: reads a control-channel capture from standard input and prints its log.
+// oswlog: reads control-channel captures, named or on standard input, and prints
+// their logs.
 #include "platform/platform.h"
 #include "run/run.h"
 
@@ -6,7 +7,5 @@ int main(int argc, char** argv) {
     const int code = platform_start(argc, argv);
     if (code != 0) exit_program(code);
     text_store_prepare();
-    char tail[COMMAND_TAIL_SIZE];
-    read_command_tail(tail);
-    exit_program(run_command(read_options(tail), FleetMapSource{}));
+    exit_program(run_command_line(argc > 0 ? argc - 1 : 0, argc > 0 ? argv + 1 : argv));
 }

@@ -32,6 +32,7 @@ STORED_TEXT auto msg_kind_name_2 = scramble_text("hybrid");
 STORED_TEXT auto msg_kind_name_3 = scramble_text("900 MHz talkgroup");
 STORED_TEXT auto msg_kind_name_4 = scramble_text("VHF/UHF");
 STORED_TEXT auto msg_header_end = scramble_text("\n\n");
+STORED_TEXT auto fmt_partial_record = scramble_text("oswlog: the last %l byte%1p of the capture: too few for a whole record\n");
 
 const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, msg_kind_name_3, msg_kind_name_4};
 
@@ -39,17 +40,20 @@ const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, m
 // buffer would cut it and with it the system ID and the line end after it.
 constexpr std::size_t LOADED_LINE_SIZE = FLEET_LINE_SIZE + 64;
 
-// The fleet-map line of the header, after the map is looked up for the system.
-void print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, FleetMapLoad& load,
-                          std::uint16_t& kind_mask) {
+// The fleet-map line of the header, after the map is looked up for the system. The
+// result of load_fleet_map: 0 loaded, 1 none, 2 a definition error that ends the run.
+int print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, FleetMapLoad& load,
+                         std::uint16_t& kind_mask) {
     const std::uint16_t out = request.output;
     if (system_id == 0) {
         write_text(out, msg_no_system_id);
-        return;
+        return 1;
     }
-    if (load_fleet_map(request.fleet_map, system_id, out, load) != 0) {
+    const int loaded = load_fleet_map(request.fleet_map, system_id, out, load);
+    if (loaded == 2) return loaded;
+    if (loaded != 0) {
         print_to(out, fmt_no_fleet_map, arg_u16(system_id));
-        return;
+        return loaded;
     }
     kind_mask &= load.kinds_kept;
     char loaded_line[LOADED_LINE_SIZE];
@@ -68,6 +72,7 @@ void print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, Fl
         text_append(loaded_line, sizeof loaded_line, msg_no_known_channels);
     }
     write_text(out, static_cast<const char*>(loaded_line));
+    return 0;
 }
 
 void print_kinds(std::uint16_t out, bool saw_320_30b, std::uint16_t kind_mask) {
@@ -115,31 +120,23 @@ int run_capture(const RunRequest& request) {
 
     std::uint16_t kind_mask = learned.kind_mask;
     FleetMapLoad load;
-    print_fleet_map_line(request, learned.system_id, load, kind_mask);
+    const int loaded = print_fleet_map_line(request, learned.system_id, load, kind_mask);
+    if (loaded == 2) return 1;
     // No kind left means the patterns contradicted each other: any kind may apply.
     if (kind_mask == 0) kind_mask = SYSKIND_ALL;
     print_kinds(out, learned.saw_320_30b, kind_mask);
 
     reader_rewind(reader);
     SummaryFacts facts;
-    const DecodeSetup setup{options, load.map, kind_mask, out, request.errors};
+    const DecodeSetup setup{options, load.map, kind_mask, out, request.errors, loaded == 0};
     decode_pass(reader, setup, facts);
     if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
+    // A binary pass that ended inside a record met the end of a capture cut short.
+    if (!options.text) {
+        const std::int64_t record_size = options.six_byte ? 6 : 4;
+        const std::int64_t left = reader_delivered(reader) % record_size;
+        if (left != 0) print_to(request.errors, fmt_partial_record, arg_i64(left));
+    }
     print_summary(options, learned.system_id, facts, out, request.errors);
     return 0;
-}
-
-int run_command(const Options& options, const FleetMapSource& fleet_map) {
-    if (options.version) {
-        show_version(HANDLE_STDOUT);
-        return 0;
-    }
-    if (handle_is_file(HANDLE_STDIN) == 0 || options.help) {
-        show_usage(HANDLE_STDERR);
-        return 0;
-    }
-    // Read only once the options are known, so the usage and version paths read no input.
-    const int prepared = platform_prepare_input();
-    if (prepared != 0) return prepared;
-    return run_capture(RunRequest{HANDLE_STDIN, HANDLE_STDOUT, HANDLE_STDERR, options, fleet_map});
 }

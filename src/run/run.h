@@ -1,4 +1,4 @@
-// Run control: the options, the run of one capture and the end-of-run summary.
+// Run control: the command line, the run of one capture and the end-of-run summary.
 #pragma once
 
 #include <cstddef>
@@ -12,25 +12,46 @@
 struct RunRequest {
     std::uint16_t input;        // the capture; it is read twice, so it must be seekable
     std::uint16_t output;       // the header, the log and the summary
-    std::uint16_t errors;       // the bells and the statistics line
+    std::uint16_t errors;       // the bells, the statistics line and the run's own warnings
     const Options& options;     // as read from the command line
-    FleetMapSource fleet_map;   // where the fleet-map file is
+    FleetMapSource fleet_map;   // where the fleet-map file is looked for
 };
 
 // One whole run of one capture: header, pre-scan, fleet map, decode pass, summary.
-// Returns the exit code; a fatal error ends the program through exit_program. Every
-// piece of its state lives in the call, so a second call starts afresh.
+// Returns the exit code: 0, or 1 after a fleet-map definition error or a read
+// error. An internal decoder error ends the run through exit_program. Every piece
+// of its state lives in the call, so a second call starts afresh.
 int run_capture(const RunRequest& request);
 
-// What the command line asks for: the version line, the usage text, or a run of
-// standard input into standard output. Returns the exit code.
-int run_command(const Options& options, const FleetMapSource& fleet_map);
+// How the command line misuses the program; none when it does not.
+enum class Misuse : std::uint8_t { none, unknown_option, takes_no_value, needs_file };
 
-// The command tail as read_command_tail gives it: 127 characters and the zero.
-constexpr std::size_t COMMAND_TAIL_SIZE = 128;
+// What the command line asks for, read whole before any input is touched.
+struct CommandLine {
+    Options options;                        // the options of every run
+    bool crlf = false;                      // lines end in CR LF instead of LF
+    const char* fleet_map_file = nullptr;   // --fleetmap=FILE: this file and no other
+    int captures = 0;                       // capture arguments, "-" included
+    bool reads_stdin = false;               // standard input is a capture ("-", or none named)
+    Misuse misuse = Misuse::none;           // the first misuse found; then nothing runs
+    const char* misused = nullptr;          // the argument misused
+};
 
-// The options that a command tail (the arguments joined by spaces) sets.
-Options read_options(const char* command_tail);
+// What one argument is, by its spelling alone (after "--", every one is a capture).
+enum class ArgumentKind : std::uint8_t { capture, classic, long_option, end_of_options };
+ArgumentKind argument_kind(const char* argument, bool options_ended);
+// True when a classic argument holds the spelling of at least one switch.
+bool sets_classic_switch(const char* argument);
+
+// Reads the arguments (those after the program's name) into line; prints nothing.
+// An argument "-" or one that does not begin with '-' is a capture file; after
+// "--" every argument is one.
+void read_command_line(int count, const char* const* arguments, CommandLine& line);
+// Does what the arguments ask for: the version line, the usage text, or one run
+// per capture (standard input when none is named). Returns the exit code, the
+// highest of the runs'.
+int run_command_line(int count, const char* const* arguments);
+
 void show_usage(std::uint16_t out);
 void show_version(std::uint16_t out);
 

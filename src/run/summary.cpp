@@ -19,6 +19,7 @@ STORED_TEXT auto msg_numbers_heading = scramble_text("Sites heard in site broadc
 STORED_TEXT auto fmt_number_item = scramble_text(" %u");
 STORED_TEXT auto msg_no_numbers = scramble_text(" none\n");
 STORED_TEXT auto msg_fleet_mismatch = scramble_text("Warning: some IDs disagreed with the fleet map\n");
+STORED_TEXT auto msg_fleet_map_missing = scramble_text("Warning: some IDs were checked against a fleet map, but none is loaded\n");
 STORED_TEXT auto fmt_repeat_count =
     scramble_text("Warning: %l repeat alert%1p (a channel reassigned within 20 records)\n");
 
@@ -66,7 +67,7 @@ void print_summary(const Options& options, std::uint16_t system_id, const Summar
 
     if (facts.fleet_mismatch_seen) {
         write_text(errors, '\a');
-        write_text(out, msg_fleet_mismatch);
+        write_text(out, facts.fleet_map_missing ? Text(msg_fleet_map_missing) : Text(msg_fleet_mismatch));
     }
     if (facts.repeat_count != 0) {
         write_text(errors, '\a');

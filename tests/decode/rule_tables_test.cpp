@@ -613,8 +613,18 @@ std::set<std::string> id_forms(const WordPair& w) {
     if (line.find(';') != std::string::npos) return ::testing::AssertionFailure() << "';' in: " << line;
     const std::size_t name_end = line.find(": ");
     std::string body = name_end == std::string::npos ? std::string() : line.substr(name_end + 2);
+    // Built afresh rather than with std::string::replace, which GCC 12 warns about
+    // wrongly (-Wrestrict) once inlined here.
     for (const char* phrase : prose_phrases) {
-        for (std::size_t at; (at = body.find(phrase)) != std::string::npos;) body.replace(at, std::strlen(phrase), "~");
+        const std::size_t length = std::strlen(phrase);
+        std::string folded;
+        std::size_t from = 0;
+        for (std::size_t at; (at = body.find(phrase, from)) != std::string::npos; from = at + length) {
+            folded.append(body, from, at - from);
+            folded += '~';
+        }
+        folded.append(body, from, std::string::npos);
+        body = std::move(folded);
     }
     const std::vector<std::string> words = words_of(body);
     const std::set<std::string> ids = id_forms(w);

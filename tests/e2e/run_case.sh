@@ -6,11 +6,19 @@
 #
 #   <case>.osw           the capture (required)
 #   <case>.args          the options, on one line
+#   <case>.argv          the arguments, one per line, in place of .args: capture
+#                        files among them are named as they are in this folder
+#                        (other-case.osw) and are copied into the fresh folder
+#                        first, so that the lines naming them do not depend on
+#                        where the tests live; standard input is still <case>.osw
 #   <case>.fleetmap.txt  copied beside the program as fleetmap.txt
 #   <case>.code          the expected exit code (default 0)
 #   <case>.out           the expected standard output (required)
 #   <case>.err           the expected standard error (absent: must be empty)
 #   <case>.same          the name of another case whose log this one must equal; see below
+#
+# The user's environment must not choose the fleet map: OSWLOG_FLEETMAP is unset,
+# and HOME and XDG_CONFIG_HOME lead to empty folders inside the fresh one.
 #
 # The fresh folder differs on every run, and the program names it when it reports a
 # missing fleet-map file. So before comparing, every occurrence of the folder's path
@@ -43,6 +51,15 @@ cp "$program" "$work/oswlog"
 [ -f "$dir/$name.fleetmap.txt" ] && cp "$dir/$name.fleetmap.txt" "$work/fleetmap.txt"
 args=""
 [ -f "$dir/$name.args" ] && args=$(cat "$dir/$name.args")
+argv=()
+if [ -f "$dir/$name.argv" ]; then
+  mapfile -t argv <"$dir/$name.argv"
+  for argument in "${argv[@]}"; do
+    [[ $argument == *.osw && -f "$dir/$argument" ]] && cp "$dir/$argument" "$work/$argument"
+  done
+  args="${argv[*]}"
+fi
+mkdir -p "$work/home" "$work/config"
 expected_code=0
 [ -f "$dir/$name.code" ] && expected_code=$(cat "$dir/$name.code")
 
@@ -54,10 +71,15 @@ fi
 cd "$work"
 # Cases named pipe-* read the capture through a pipe instead of a file.
 # shellcheck disable=SC2086
-if [[ $name == pipe-* ]]; then
-  cat "$dir/$name.osw" | ./oswlog $args >raw_out 2>raw_err
+run() {
+  env -u OSWLOG_FLEETMAP HOME="$work/home" XDG_CONFIG_HOME="$work/config" ./oswlog "$@"
+}
+if [ ${#argv[@]} -gt 0 ]; then
+  run "${argv[@]}" <"$dir/$name.osw" >raw_out 2>raw_err
+elif [[ $name == pipe-* ]]; then
+  cat "$dir/$name.osw" | run $args >raw_out 2>raw_err
 else
-  ./oswlog $args <"$dir/$name.osw" >raw_out 2>raw_err
+  run $args <"$dir/$name.osw" >raw_out 2>raw_err
 fi
 code=$?
 

@@ -16,8 +16,8 @@
 namespace {
 
 struct Parsed {
-    int code;         // 0 when parse_fleet_map returned, else the exit code
-    std::string out;  // what went to standard output
+    int code;         // parse_fleet_map's result: 0, or 1 after an error
+    std::string out;  // the error as "token N: reason", or what went to standard output
 };
 
 // What the latest parse defined, and its definition text afterwards.
@@ -34,13 +34,11 @@ Parsed parse(const std::string& definition) {
     fleet_map = FleetMap{};
     std::snprintf(fleet_line, sizeof fleet_line, "%s", definition.c_str());
     Parsed parsed{0, ""};
-    try {
-        parse_fleet_map(fleet_line, HANDLE_STDOUT, fleet_map);
-    } catch (const ProgramExit& exit) {
-        parsed.code = exit.code;
-    }
-    platform_flush();
+    FleetMapError error;
+    parsed.code = parse_fleet_map(fleet_line, fleet_map, error);
+    output_flush();
     parsed.out = temp_fd_contents(out);
+    if (parsed.code != 0) parsed.out += "token " + std::to_string(error.token) + ": " + error.reason.str();
     close(in);
     close(out);
     close(err);
@@ -181,7 +179,7 @@ TEST(FleetDefinition, ErrorsNameTheirTokenAndReason) {
         SCOPED_TRACE(c.definition);
         const Parsed parsed = parse(c.definition);
         EXPECT_EQ(parsed.code, 1);
-        EXPECT_EQ(parsed.out, "Fleet-map error in token " + std::to_string(c.token) + ": " + c.reason + "\r\n");
+        EXPECT_EQ(parsed.out, "token " + std::to_string(c.token) + ": " + c.reason);
     }
 }
 
@@ -249,7 +247,7 @@ TEST(FleetDefinition, OnlyTheFirst99CharactersAreRead) {
     const std::string cut = "B0=A" + std::string(92, ' ') + "B1=A";
     parsed = parse(cut);
     EXPECT_EQ(parsed.code, 1);
-    EXPECT_EQ(parsed.out, "Fleet-map error in token 2: bad size code\r\n");
+    EXPECT_EQ(parsed.out, "token 2: bad size code");
 
     // Tokens beyond the cut, even bad ones, are never seen.
     parsed = parse("B0=A" + std::string(200, ' ') + "B9=Z junk");

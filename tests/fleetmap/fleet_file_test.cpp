@@ -22,6 +22,7 @@ struct Loaded {
     int result;       // load_fleet_map's result, or -1 when the program ended
     int exit_code;    // the exit code when it ended
     std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 // A program directory in /tmp, with or without a fleetmap.txt in it.
@@ -53,7 +54,7 @@ protected:
         platform_bind_for_test(in, out, err, "", directory.c_str());
         platform_reset_state();
         last_load = FleetMapLoad{};
-        Loaded loaded{-1, 0, ""};
+        Loaded loaded{-1, 0, "", ""};
         try {
             loaded.result = load_fleet_map(FleetMapSource{}, id, HANDLE_STDOUT, last_load);
         } catch (const ProgramExit& exit) {
@@ -61,6 +62,7 @@ protected:
         }
         platform_flush();
         loaded.out = temp_fd_contents(out);
+        loaded.err = temp_fd_contents(err);
         close(in);
         close(out);
         close(err);
@@ -74,6 +76,10 @@ protected:
         return list;
     }
 
+    std::string map_path() const { return directory + "fleetmap.txt"; }
+    // The header line that names the file read.
+    std::string used_line() const { return "Fleet-map file: " + map_path() + "\r\n"; }
+
     std::string directory;
 };
 
@@ -81,7 +87,7 @@ TEST_F(FleetFile, IdAloneGivesAnEmptyMapOfAKindWithoutBlocks) {
     write_map("2A5C\n");
     const Loaded loaded = load(0x2A5C);
     EXPECT_EQ(loaded.result, 0);
-    EXPECT_EQ(loaded.out, "");
+    EXPECT_EQ(loaded.out, used_line());
     EXPECT_EQ(last_load.map.count, 0);
     EXPECT_STREQ(last_load.line, "");
     EXPECT_TRUE(channels().empty());
@@ -179,9 +185,8 @@ TEST_F(FleetFile, ChannelsAfterTheFiftiethAreIgnored) {
 TEST_F(FleetFile, HashRightAfterTheIdBecomesTheSeparator) {
     write_map("2A5C#5\n");
     const Loaded loaded = load(0x2A5C);
-    EXPECT_EQ(loaded.result, -1);
-    EXPECT_EQ(loaded.exit_code, 1);
-    EXPECT_EQ(loaded.out, "Fleet-map error in token 1: bad block (B0 to B7)\r\n");
+    EXPECT_EQ(loaded.result, 2);
+    EXPECT_EQ(loaded.out, used_line() + "Fleet-map error in " + map_path() + ", line 1, token 1: bad block (B0 to B7)\r\n");
 }
 
 TEST_F(FleetFile, OnlyTheFirstLineForTheSystemIsUsed) {
@@ -196,7 +201,7 @@ TEST_F(FleetFile, NoLineForTheSystemLeavesEverythingAlone) {
     write_map("2A5D B0=A#5\n1234 B1=A\n");
     const Loaded loaded = load(0x2A5C);
     EXPECT_EQ(loaded.result, 1);
-    EXPECT_EQ(loaded.out, "");
+    EXPECT_EQ(loaded.out, used_line());
     EXPECT_EQ(last_load.map.count, 0);
     EXPECT_TRUE(channels().empty());
     EXPECT_EQ(last_load.kinds_kept, SYSKIND_ALL);
@@ -253,16 +258,19 @@ TEST_F(FleetFile, LongDefinitionOnTheSystemLineIsCutNotSpilled) {
     while (line.size() < 1500) line += " B1=A";
     write_map(line + "\n");
     const Loaded loaded = load(0x2A5C);
-    EXPECT_EQ(loaded.result, -1);
+    EXPECT_EQ(loaded.result, 2);
     // Within 99 characters there are more than eight tokens.
-    EXPECT_EQ(loaded.out, "Fleet-map error in token 9: more than 8 tokens\r\n");
+    EXPECT_EQ(loaded.out, used_line() + "Fleet-map error in " + map_path() + ", line 1, token 9: more than 8 tokens\r\n");
 }
 
 TEST_F(FleetFile, JunkInTheSystemsDefinitionIsADefinitionError) {
-    write_map("2A5C B0=A \x81\x82\n");
+    write_map("# a comment\n\n2A5C B0=A \x81\x82\n");
     const Loaded loaded = load(0x2A5C);
-    EXPECT_EQ(loaded.exit_code, 1);
-    EXPECT_EQ(loaded.out, "Fleet-map error in token 2: bad block (B0 to B7)\r\n");
+    EXPECT_EQ(loaded.result, 2);
+    // The line number counts the comment and the empty line.
+    EXPECT_EQ(loaded.out, used_line() + "Fleet-map error in " + map_path() + ", line 3, token 2: bad block (B0 to B7)\r\n");
+    // Standard error gets the same line, marked as the program's.
+    EXPECT_EQ(loaded.err, "oswlog: Fleet-map error in " + map_path() + ", line 3, token 2: bad block (B0 to B7)\r\n");
 }
 
 }  // namespace

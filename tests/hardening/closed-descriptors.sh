@@ -5,7 +5,7 @@ source "$(dirname "$0")/lib.bash"
 reference_log
 {
   cat ref.err
-  printf 'oswlog: the log could not be written completely to standard output\r\n'
+  printf 'oswlog: the log could not be written completely to standard output\n'
 } >expected.err
 
 cat "$sample" | ./oswlog >&- 2>err
@@ -18,6 +18,6 @@ expect_file "closed standard error: the log" ref.out out
 
 ./oswlog <&- >out 2>err
 expect_eq "closed standard input: exit code" 1 "$?"
-expect_eq "closed standard input: message" $'oswlog: cannot read the capture: Bad file descriptor\r' "$(cat err)"
+expect_eq "closed standard input: message" $'oswlog: cannot read the capture: Bad file descriptor' "$(cat err)"
 expect_eq "closed standard input: no log" "" "$(cat out)"
 finish

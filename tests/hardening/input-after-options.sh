@@ -9,7 +9,7 @@ expect_eq "-V: exit code" 0 "$?"
 grep -q '^oswlog [0-9]' out || fail "-V: no version line: $(cat out)"
 timeout 10 bash -c 'cat /dev/zero | ./oswlog -H' >out 2>err
 expect_eq "-H: exit code" 0 "$?"
-[ -s err ] || fail "-H: no usage text"
+grep -q "^Usage: oswlog" out || fail "-H: no usage text on standard output"
 
 mkdir spool
 TMPDIR=$work/spool bash -c 'cat "$0" | ./oswlog' "$sample" >out 2>err
@@ -20,7 +20,7 @@ expect_eq "TMPDIR: nothing left behind" "" "$(ls -A spool)"
 TMPDIR=$work/none bash -c 'cat "$0" | ./oswlog' "$sample" >out 2>err
 expect_eq "TMPDIR missing: exit code" 1 "$?"
 expect_eq "TMPDIR missing: message" \
-  "oswlog: cannot make a temporary file in $work/none to hold standard input: No such file or directory"$'\r' "$(cat err)"
+  "oswlog: cannot make a temporary file in $work/none to hold standard input: No such file or directory"$'' "$(cat err)"
 expect_eq "TMPDIR missing: no log" "" "$(cat out)"
 
 (
@@ -30,7 +30,7 @@ expect_eq "TMPDIR missing: no log" "" "$(cat out)"
 ) >out 2>err
 expect_eq "spool full: exit code" 1 "$?"
 expect_eq "spool full: message" \
-  $'oswlog: cannot copy standard input into a temporary file: File too large\r' "$(cat err)"
+  $'oswlog: cannot copy standard input into a temporary file: File too large' "$(cat err)"
 expect_eq "spool full: no log" "" "$(cat out)"
 expect_eq "spool full: nothing left behind" "" "$(ls -A spool)"
 finish

@@ -12,6 +12,9 @@ sample=$source_dir/samples/sample.osw
 work=$(cd "$(mktemp -d)" && pwd -P)
 trap 'rm -rf "$work"' EXIT
 cp "$program" "$work/oswlog"
+# The user's environment must not choose a fleet map for the checks.
+unset OSWLOG_FLEETMAP
+export HOME=$work/home XDG_CONFIG_HOME=$work/config
 cd "$work" || exit 1
 failures=0
 

@@ -20,6 +20,7 @@ rm ../bin/oswlog
 wait "$runner"
 expect_eq "exit code" 0 "$?"
 expect_eq "the header" \
-  $'No fleet-map file: fleetmap.txt (the program\'s own directory is unknown)\r' "$(sed -n 2p out)"
+  "No fleet-map file: fleetmap.txt (the program's own directory is unknown), $work/config/oswlog/fleetmap.txt, /etc/oswlog/fleetmap.txt" \
+  "$(sed -n 2p out)"
 grep -q 'Fleet map "' out && fail "a fleet map was loaded from the current directory"
 finish

@@ -5,7 +5,7 @@ cp "$sample" capture.osw
 timeout 20 ./oswlog <capture.osw >>capture.osw 2>err
 expect_eq "appended: exit code" 1 "$?"
 expect_eq "appended: message" \
-  $'oswlog: standard output is the capture file itself; nothing was read or written\r' "$(cat err)"
+  $'oswlog: standard output is the capture file itself; nothing was read or written' "$(cat err)"
 expect_file "appended: the capture is untouched" "$sample" capture.osw
 
 timeout 20 ./oswlog <capture.osw 1<>capture.osw 2>err

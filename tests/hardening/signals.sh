@@ -24,6 +24,6 @@ for signal in TERM HUP; do
   expect_eq "SIG$signal: exit status" $((128 + $(kill -l "$signal"))) "$code"
   [ "$size" -lt "$whole_size" ] || fail "SIG$signal: the run was not interrupted"
   cmp -s -n "$size" got whole.out || fail "SIG$signal: the lines written differ from the log's start"
-  expect_eq "SIG$signal: the log ends at a line end" '\r\n' "$(tail -c 2 got | od -An -c | tr -d ' ')"
+  expect_eq "SIG$signal: the log ends at a line end" '\n' "$(tail -c 1 got | od -An -c | tr -d ' ')"
 done
 finish

@@ -3,7 +3,7 @@
 source "$(dirname "$0")/lib.bash"
 ./oswlog <. >out 2>err
 expect_eq "directory: exit code" 1 "$?"
-expect_eq "directory: message" $'oswlog: cannot read the capture: Is a directory\r' "$(cat err)"
+expect_eq "directory: message" $'oswlog: cannot read the capture: Is a directory' "$(cat err)"
 expect_eq "directory: nothing written" "" "$(cat out)"
 
 # The memory file of a process fails its reads at offset 0, where nothing is mapped.
@@ -23,5 +23,5 @@ code=$?
 exec 3<&-
 kill "$sleeper"
 expect_eq "read error: exit code" 1 "$code"
-expect_eq "read error: message" $'oswlog: cannot read the capture: Input/output error\r' "$(cat err)"
+expect_eq "read error: message" $'oswlog: cannot read the capture: Input/output error' "$(cat err)"
 finish

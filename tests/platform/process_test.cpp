@@ -287,4 +287,22 @@ TEST(ProcessExit, LostOutputTurnsASuccessIntoAFailure) {
     close(full);
 }
 
+// A fatal error inside one run of several must end that run, not the program: the
+// step's result is the exit code, what it wrote stays, and the next step runs.
+TEST(ProcessExit, AFatalErrorEndsOnlyTheStepBeingCalled) {
+    BoundHandles h;
+    const auto fatal = [](const void*) -> int {
+        write_text(HANDLE_STDOUT, "before the error\n");
+        exit_program(0x101);
+    };
+    const auto fine = [](const void* context) -> int { return *static_cast<const int*>(context); };
+    EXPECT_EQ(call_until_exit(fatal, nullptr), 1);
+    const int seven = 7;
+    EXPECT_EQ(call_until_exit(fine, &seven), 7);
+    output_flush();
+    EXPECT_EQ(temp_fd_contents(h.out), "before the error\r\n");
+    // Outside every step, exit_program ends the program as before.
+    EXPECT_THROW(exit_program(1), ProgramExit);
+}
+
 }  // namespace

@@ -78,7 +78,8 @@ TEST(OutputWriter, ShowMessageToBothWhenStandardOutputIsAnotherFile) {
     BoundHandles h;
     EXPECT_EQ(show_message("Warning\nnext\n"), 0);
     EXPECT_EQ(h.output(), "Warning\r\nnext\r\n");
-    EXPECT_EQ(h.errors(), "Warning\r\nnext\r\n");
+    // On standard error, beside other programs' messages, it is marked as ours.
+    EXPECT_EQ(h.errors(), "oswlog: Warning\r\nnext\r\n");
 }
 
 // Two descriptors on one file are one destination: the message is written once.
@@ -101,12 +102,12 @@ TEST(OutputWriter, ShowMessageLooksAtTheHandlesOnlyOnce) {
     close(same);
     show_message("b");  // still to both, now one file
     platform_flush();
-    EXPECT_EQ(temp_fd_contents(h.out), "abb");
+    EXPECT_EQ(temp_fd_contents(h.out), "aboswlog: b");
 
     platform_reset_state();  // a new run looks again
     show_message("c");
     platform_flush();
-    EXPECT_EQ(temp_fd_contents(h.out), "abbc");
+    EXPECT_EQ(temp_fd_contents(h.out), "aboswlog: bc");
 }
 
 TEST(OutputWriter, FailedWritesAreReported) {
@@ -162,8 +163,8 @@ TEST(OutputWriter, LineEndIsASettingOfTheWholeOutput) {
         const char* out;
         const char* err;
     } cases[] = {
-        {"CR LF", LineEnd::crlf, "a\r\nb\r\nnote\r\n", "e\r\nnote\r\n"},
-        {"LF", LineEnd::lf, "a\nb\nnote\n", "e\nnote\n"},
+        {"CR LF", LineEnd::crlf, "a\r\nb\r\nnote\r\n", "e\r\noswlog: note\r\n"},
+        {"LF", LineEnd::lf, "a\nb\nnote\n", "e\noswlog: note\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -285,7 +286,7 @@ TEST(OutputWriter, FormattedOutput) {
     print_to(HANDLE_STDOUT, "n=%u\n", arg_u16(42));
     show_formatted("id %04x\n", arg_u16(0x2A5C));
     EXPECT_EQ(h.output(), "n=42\r\nid 2A5C\r\n");
-    EXPECT_EQ(h.errors(), "id 2A5C\r\n");
+    EXPECT_EQ(h.errors(), "oswlog: id 2A5C\r\n");
 }
 
 }  // namespace

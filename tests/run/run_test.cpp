@@ -19,15 +19,15 @@ std::string capture_with_system_id() {
            word4(0x2F8, 0, false);
 }
 
-// The n-th line of a text with CR LF line ends, counted from 0.
+// The n-th line of a text with LF line ends, counted from 0.
 std::string line_of(const std::string& text, int n) {
     std::size_t start = 0;
     for (int i = 0; i < n; ++i) {
-        start = text.find("\r\n", start);
+        start = text.find('\n', start);
         if (start == std::string::npos) return "";
-        start += 2;
+        start += 1;
     }
-    const std::size_t end = text.find("\r\n", start);
+    const std::size_t end = text.find('\n', start);
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
@@ -41,8 +41,9 @@ TEST(RunHeader, LongDefinitionIsShownWholeAndUpperCased) {
     options.fleetmap = "2a5c b0=a" + blanks + "note #5\n";
     const RunResult result = run_capture(capture_with_system_id(), options);
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(line_of(result.out, 1), "Fleet map \"B0=A" + blanks + "NOTE\" loaded for system 2A5C, 1 known channel");
-    EXPECT_EQ(line_of(result.out, 2).rfind("System kind: ", 0), 0u);
+    EXPECT_EQ(line_of(result.out, 1), "Fleet-map file: " + result.directory + "fleetmap.txt");
+    EXPECT_EQ(line_of(result.out, 2), "Fleet map \"B0=A" + blanks + "NOTE\" loaded for system 2A5C, 1 known channel");
+    EXPECT_EQ(line_of(result.out, 3).rfind("System kind: ", 0), 0u);
 }
 
 namespace {
@@ -67,7 +68,15 @@ std::vector<std::string> e2e_cases() {
         const std::string name = entry->d_name;
         const std::string suffix = ".osw";
         if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0) {
-            names.push_back(name.substr(0, name.size() - suffix.size()));
+            const std::string base = name.substr(0, name.size() - suffix.size());
+            // Cases with an argument list name capture files that their runner puts
+            // in its own folder; they run only there.
+            FILE* argv_file = std::fopen((std::string(OSWLOG_E2E_DIR) + "/" + base + ".argv").c_str(), "rb");
+            if (argv_file != nullptr) {
+                std::fclose(argv_file);
+                continue;
+            }
+            names.push_back(base);
         }
     }
     closedir(dir);

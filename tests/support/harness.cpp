@@ -6,9 +6,25 @@
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/platform.h"
 #include "run/run.h"
+
+std::vector<std::string> split_arguments(const std::string& tail) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : tail) {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty()) words.push_back(word);
+            word.clear();
+        } else {
+            word.push_back(c);
+        }
+    }
+    if (!word.empty()) words.push_back(word);
+    return words;
+}
 
 RunResult run_capture(const std::string& capture, const RunOptions& options) {
     char dir_template[] = "/tmp/oswlog-dir-XXXXXX";
@@ -23,6 +39,12 @@ RunResult run_capture(const std::string& capture, const RunOptions& options) {
         std::fclose(f);
     }
 
+    // The user's environment must not choose a fleet map for the test: only the
+    // file beside the program, the classic place, and the machine's file are left.
+    unsetenv("OSWLOG_FLEETMAP");
+    const std::string config_home = directory + "config";
+    setenv("XDG_CONFIG_HOME", config_home.c_str(), 1);
+
     const int in = temp_fd_holding(capture);
     const int out = temp_fd_holding("");
     const int err = temp_fd_holding("");
@@ -33,11 +55,12 @@ RunResult run_capture(const std::string& capture, const RunOptions& options) {
     RunResult result;
     result.directory = directory;
     try {
-        // The same calls as the program's own start: the tail as the platform gives
-        // it, and the map named by its path (the place the program itself looks).
-        char tail[COMMAND_TAIL_SIZE];
-        read_command_tail(tail);
-        result.code = run_command(read_options(tail), FleetMapSource{map_path.c_str()});
+        // The same call as the program's own start, with the tail's words as the
+        // arguments.
+        const std::vector<std::string> words = split_arguments(options.tail);
+        std::vector<const char*> arguments;
+        for (const std::string& word : words) arguments.push_back(word.c_str());
+        result.code = run_command_line(static_cast<int>(arguments.size()), arguments.data());
         platform_flush();
     } catch (const ProgramExit& exit) {
         result.code = exit.code;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct RunResult {
     std::string out;  // standard output, CR LF line ends as written
@@ -12,7 +13,7 @@ struct RunResult {
 };
 
 struct RunOptions {
-    std::string tail;      // the command tail, e.g. "-T -Q"
+    std::string tail;      // the arguments, split at blanks, e.g. "-T -Q"
     std::string fleetmap;  // contents of fleetmap.txt beside the program; none when empty
     bool has_fleetmap = false;
 };
@@ -23,6 +24,9 @@ RunResult run_capture(const std::string& capture, const RunOptions& options = {}
 std::string four_byte_capture(std::initializer_list<std::pair<unsigned, unsigned>> records);
 // A 4-byte record of an ordinary word.
 std::string word4(unsigned cmd, unsigned id, bool group);
+
+// The words of a tail, split at blanks and tabs, as a shell splits them.
+std::vector<std::string> split_arguments(const std::string& tail);
 
 // Output lines without their CR LF.
 std::string without_cr(const std::string& text);
