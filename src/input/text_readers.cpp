@@ -68,6 +68,16 @@ std::uint16_t hex_prefix_value(const char* token, std::size_t length) {
     return static_cast<std::uint16_t>(value);
 }
 
+// "G 308 2A5C": one character, three, four, single blanks between them and none
+// around. The general reading finds the same three tokens in such a line; this
+// test is a fifth of its cost. (The recorder and the generator write every line so.)
+// Tested from the front, so that nothing past the end of a shorter line is read.
+inline bool solid(char c) { return c != 0 && !char_is(c, CC_SPACE); }
+bool is_usual_layout(const char* line) {
+    return solid(line[0]) && line[1] == ' ' && solid(line[2]) && solid(line[3]) && solid(line[4]) &&
+           line[5] == ' ' && solid(line[6]) && solid(line[7]) && solid(line[8]) && solid(line[9]) && line[10] == 0;
+}
+
 }  // namespace
 
 int read_text_osw(InputReader& reader, const Options& options, int echo_handle, Osw& slot) {
@@ -80,6 +90,13 @@ int read_text_osw(InputReader& reader, const Options& options, int echo_handle, 
         // out was most of the reading of a text capture.)
         const char* token_start[3];
         std::size_t token_length[3];
+        if (is_usual_layout(line)) {
+            // The layout of nearly every line: the three tokens stand where they do.
+            slot.id = hex_prefix_value(line + 6, 4);
+            slot.cmd = hex_prefix_value(line + 2, 3);
+            slot.status = line[0] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
+            return 0;
+        }
         int tokens = 0;
         const char* p = line;
         for (;;) {
