@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = 0; i < count && pos + 9 <= size; ++i, pos += 9) {
         std::int64_t value;
         std::memcpy(&value, data + pos + 1, sizeof value);
-        switch (data[pos] % 7) {
+        switch (data[pos] % 8) {
             case 0: args.push_back(arg_u16(static_cast<std::uint16_t>(value))); break;
             case 1: args.push_back(arg_i32(static_cast<std::int32_t>(value))); break;
             case 2: args.push_back(arg_i64(value)); break;
@@ -51,6 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 5:
                 texts.push_back(exact_copy(data + pos + 1, 8));
                 args.push_back(arg_far(texts.back().get()));
+                break;
+            case 6:
+                texts.push_back(exact_copy(data + pos + 1, 8));
+                args.push_back(arg_shown(static_cast<const char*>(texts.back().get())));
                 break;
             default: args.push_back(arg_text(stored_argument)); break;
         }

@@ -48,7 +48,7 @@ STORED_TEXT auto fmt_unknown_channel = scramble_text("-- Alert: channel %u is no
 // ===== State =====
 
 constexpr std::size_t THREE_WORD_LINE_SIZE = 100;  // 99 characters and the zero
-constexpr std::uint32_t REPEAT_WINDOW = 20;        // records within which a reuse alerts
+constexpr RecordPosition REPEAT_WINDOW = 20;       // records within which a reuse alerts
 constexpr std::uint16_t ALERT_FREQUENCY = 400;     // Hz
 constexpr std::uint16_t ALERT_DURATION = 2;        // hundredths of a second
 
@@ -129,7 +129,7 @@ void check_repeat(DecodeState& state) {
     RepeatEntry& entry = state.repeat_table[window.next.cmd & 0xFF];
     // The same pair again is the same call, however close.
     if (entry.cur_id == window.cur.id && entry.next_id == window.next.id) return;
-    if (entry.position != 0 && static_cast<std::uint64_t>(entry.position) + REPEAT_WINDOW > state.record_count) {
+    if (entry.position != 0 && entry.position + REPEAT_WINDOW > state.record_count) {
         ++state.facts.repeat_count;
         write_text(state.setup.errors, '\a');
         // A record without a word after the earlier message may have hidden its end.
@@ -142,11 +142,10 @@ void check_repeat(DecodeState& state) {
 }
 
 void check_alert(const DecodeState& state) {
-    const std::uint16_t* known = state.setup.fleet_map.known_channels;
-    if (known[0] == 0) return;
-    for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT && known[i] != 0; ++i) {
-        if (known[i] == state.window.cur.cmd) return;
-    }
-    print_to(state.setup.out, fmt_unknown_channel, arg_u16(state.window.cur.cmd));
+    const KnownChannels& known = state.setup.fleet_map.known_channels;
+    if (known.listed.none()) return;
+    const std::uint16_t channel = state.window.cur.cmd;
+    if (channel < CHANNEL_NUMBER_COUNT && known.listed.test(channel)) return;
+    print_to(state.setup.out, fmt_unknown_channel, arg_u16(channel));
     tone(ALERT_FREQUENCY, ALERT_DURATION);
 }

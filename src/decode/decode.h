@@ -21,7 +21,7 @@ struct SummaryFacts {
     bool fleet_map_missing = false;        // no fleet map was loaded to check the IDs against
     char ident_text[IDENT_TEXT_SIZE] = {};               // identifying text gathered from system words
     std::uint8_t numbers_seen[SITE_NUMBER_LIMIT + 1] = {};  // numbers_seen[n] set for each site 1..64 heard
-    std::uint32_t repeat_count = 0;        // repeat alerts raised
+    std::uint64_t repeat_count = 0;        // repeat alerts raised; a long capture may raise more than 2^32
 };
 
 // What the decode pass decodes with, fixed before it starts.

@@ -26,11 +26,16 @@ struct PendingQueue {
     std::int16_t count = 0;
 };
 
+// A record's place in the capture, as the decode pass counts records. A capture of
+// a few GiB holds more than 2^32 records, and a wrapped count would bring a grant
+// made billions of records ago within the window of the repeat alert.
+using RecordPosition = std::uint64_t;
+
 // The last message checked for the repeat alert on one channel key (next.cmd & 0xFF).
 struct RepeatEntry {
     std::uint16_t next_id = 0;
     std::uint16_t cur_id = 0;
-    std::uint32_t position = 0;  // record_count when it was checked; 0: never used
+    RecordPosition position = 0;  // record_count when it was checked; 0: never used
 };
 constexpr std::size_t REPEAT_KEY_COUNT = 256;
 
@@ -42,8 +47,8 @@ struct DecodeState {
     // ----- the words
     OswWindow window{};
     PendingQueue queue;
-    std::uint32_t record_count = 0;           // records taken, the end-of-input iterations included
-    std::uint32_t last_nonword_position = 0;  // record_count before the latest no-word record
+    RecordPosition record_count = 0;           // records taken, the end-of-input iterations included
+    RecordPosition last_nonword_position = 0;  // record_count before the latest no-word record
     // ----- what the handlers keep between words
     std::int16_t mismatch_block = -1;  // block of a fleet-map disagreement still to be noted, or -1
     MismatchReason mismatch_reason = MismatchReason::expected_inside;  // why, while mismatch_block is set

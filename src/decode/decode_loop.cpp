@@ -59,8 +59,8 @@ void shift_window(OswWindow& window) {
 }
 
 void queue_word(DecodeState& state, const Osw& word) {
-    // A quiet run prints no log line, so nothing waits for one.
-    if (state.setup.options.quiet) return;
+    // A quiet run prints no line, yet it queues every record as a full run does: the
+    // forced flush below changes the window, and with it the decoding and the summary.
     PendingQueue& queue = state.queue;
     // The forced flush keeps the queue below its limit; a full queue here would be
     // a fault of the decoder, never of the capture.

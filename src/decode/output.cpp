@@ -226,9 +226,12 @@ void print_time_stamp(const DecodeState& state) {
 void flush_marker_lines(DecodeState& state) {
     PendingQueue& queue = state.queue;
     const std::uint16_t out = state.setup.out;
+    const bool quiet = state.setup.options.quiet;
     while (queue.count > 0) {
         const Osw& head = queue.entries[0];
-        if (head.cmd == CMD_IDLE) {
+        if (quiet) {
+            if (head.cmd != CMD_IDLE && head.cmd != CMD_GAP) return;
+        } else if (head.cmd == CMD_IDLE) {
             write_head_line(out, head, Text(txt_idle_tail).str(), stored_length(txt_idle_tail));
         } else if (head.cmd == CMD_GAP) {
             if (head.status == STATUS_END) {
@@ -251,6 +254,30 @@ void flush_marker_lines(DecodeState& state) {
 
 namespace {
 
+// The IDs are checked against the map in a quiet run too: its summary warns as that
+// of a full run does.
+void check_ids(DecodeState& state, const RuleRow* row, int words) {
+    if (row == nullptr) return;
+    const FleetMap& map = state.setup.fleet_map;
+    if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) {
+        note_mismatch(state, state.window.cur.id, expectation_of(row->id_test));
+    }
+    if (words == 2 && id_disagrees_with_map(map, state.window.next.id, row->next_id_test)) {
+        note_mismatch(state, state.window.next.id, expectation_of(row->next_id_test));
+    }
+}
+
+// What a quiet run prints of the log: nothing. Its queue is kept only for its
+// length, which decides when the decode pass forces a flush, so the message's
+// entries leave it unprinted.
+void drop_quietly(DecodeState& state, int words) {
+    PendingQueue& queue = state.queue;
+    for (int i = 0; i < words; ++i) {
+        flush_markers(state);
+        if (queue.count > 0) pop_word(queue);
+    }
+}
+
 // Prints a message line (and the second word's line) with the given text, or with
 // the row's template expanded straight into the line when text is nullptr.
 void print_message(DecodeState& state, const RuleRow* row, int words, const char* text) {
@@ -259,15 +286,6 @@ void print_message(DecodeState& state, const RuleRow* row, int words, const char
     PendingQueue& queue = state.queue;
     flush_markers(state);
 
-    if (row != nullptr) {
-        const FleetMap& map = state.setup.fleet_map;
-        if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) {
-            note_mismatch(state, state.window.cur.id, expectation_of(row->id_test));
-        }
-        if (words == 2 && id_disagrees_with_map(map, state.window.next.id, row->next_id_test)) {
-            note_mismatch(state, state.window.next.id, expectation_of(row->next_id_test));
-        }
-    }
     // The note goes just before the line whose word disagreed with the map.
     if (state.mismatch_block != -1) {
         print_mismatch_note(state);
@@ -328,17 +346,23 @@ void print_message(DecodeState& state, const RuleRow* row, int words, const char
 
 }  // namespace
 
-// The two below are the one place that decides what a quiet run prints of the log:
-// nothing. Its queue is empty, and the IDs of a message are checked against the
-// map only when its line is printed.
+// The two below are the one place that decides what a quiet run prints of the log.
 void output_message(DecodeState& state, const RuleRow* row, int words, Text text) {
-    if (state.setup.options.quiet) return;
+    check_ids(state, row, words);
+    if (state.setup.options.quiet) {
+        drop_quietly(state, words);
+        return;
+    }
     print_message(state, row, words, text.str());
 }
 
 void output_row_message(DecodeState& state, const RuleRow& row, int words) {
     apply_template_special(state, row);
+    check_ids(state, &row, words);
     // A quiet run never reads the text, so it is not expanded at all.
-    if (state.setup.options.quiet) return;
+    if (state.setup.options.quiet) {
+        drop_quietly(state, words);
+        return;
+    }
     print_message(state, &row, words, nullptr);
 }

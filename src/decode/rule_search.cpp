@@ -1,32 +1,13 @@
-// The rule search: one linear scan of a rule table per decoded word.
+// The rule search: the first row of a rule table that passes every test, found
+// among the candidates the table's index gives for the word.
 //
-// The scan is kept linear on purpose: the two counters report its cost in the
-// statistics line, so any shortcut would change the figures users compare.
+// The statistics line reports the cost of a scan from the top of the table, which
+// users compare between captures; so the counters go on counting the rows such a
+// scan examines, not the candidates.
 #include "decode/decode_internal.h"
+#include "decode/rule_index.h"
 
 namespace {
-
-inline bool is_individual(const Osw& word) { return word.status == STATUS_INDIVIDUAL; }
-
-// status_code of a row: the group flags its words must carry. A one-word row has
-// no partner to compare with, so codes 1 and 2 never pass and code 4 always does.
-inline bool status_passes(const RuleRow& row, const Osw& cur, const Osw& next) {
-    const bool two = row_words_two(row);
-    switch (row_status_code(row)) {
-    case 0:
-        return is_individual(cur) && (!two || is_individual(next));
-    case 1:
-        return two && is_individual(cur) && !is_individual(next);
-    case 2:
-        return two && !is_individual(cur) && is_individual(next);
-    case 3:
-        return !is_individual(cur) && (!two || !is_individual(next));
-    case 4:
-        return !two || cur.status == next.status;
-    default:
-        return true;
-    }
-}
 
 //   nibble_test
 //   15 14 ... 10  9  8  7 .. 4  3 2 1 0
@@ -51,21 +32,29 @@ const RuleRow* find_rule(DecodeState& state) {
     const Osw& next = state.window.next;
     // Only the exact pair 0x308, 0x30B has a table of its own; 0x321 before 0x30B
     // is searched in the main table like any other word.
-    const RuleRow* row = (cur.cmd == CMD_PAIR_FIRST && next.cmd == CMD_PAIR_SECOND) ? pair_rules : main_rules;
-    std::uint64_t examined = 0;
-    for (; row->cmd_test != 0; ++row) {
-        ++examined;
-        // Command tests first: most rows fail on cur.cmd alone.
-        if (!field_matches(setup, cur.cmd, row->cmd_test, row->cmd_high)) continue;
-        if (!field_matches(setup, next.cmd, row->next_cmd_test, row->next_cmd_high)) continue;
-        if (!field_matches(setup, cur.id, row->id_test, row->id_high)) continue;
-        if (!field_matches(setup, next.id, row->next_id_test, row->next_id_high)) continue;
-        if ((row_kind_mask(*row) & setup.kind_mask) == 0) continue;
-        if (!nibble_passes(setup.fleet_map, *row, cur, next)) continue;
-        if (!status_passes(*row, cur, next)) continue;
-        facts.table_lookup_count += examined;
-        return row;
+    const bool pair = cur.cmd == CMD_PAIR_FIRST && next.cmd == CMD_PAIR_SECOND;
+    const RuleIndex& index = pair ? pair_rule_index : main_rule_index;
+    const unsigned form = group_flag_form(cur.status, next.status);
+    const RuleCandidate* candidate =
+        pair ? index.candidates(next.id, cur.id, form) : index.candidates(cur.cmd, next.cmd, form);
+    for (; candidate->position != CANDIDATES_END; ++candidate) {
+        const RuleRow& row = index.rows[candidate->position];
+        const unsigned checks = candidate->checks;
+        // What the list left open; its status condition passes by the choice of list.
+        if ((checks & CHECK_CUR_CMD) != 0 && !field_matches(setup, cur.cmd, row.cmd_test, row.cmd_high)) continue;
+        if ((checks & CHECK_NEXT_CMD) != 0 && !field_matches(setup, next.cmd, row.next_cmd_test, row.next_cmd_high)) {
+            continue;
+        }
+        if ((checks & CHECK_CUR_ID) != 0 && !field_matches(setup, cur.id, row.id_test, row.id_high)) continue;
+        if ((checks & CHECK_NEXT_ID) != 0 && !field_matches(setup, next.id, row.next_id_test, row.next_id_high)) {
+            continue;
+        }
+        if ((row_kind_mask(row) & setup.kind_mask) == 0) continue;
+        if (!nibble_passes(setup.fleet_map, row, cur, next)) continue;
+        // The rows a scan from the top would have examined: this one and all above it.
+        facts.table_lookup_count += candidate->position + 1u;
+        return &row;
     }
-    facts.table_lookup_count += examined;
+    facts.table_lookup_count += index.row_count;
     return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "decode/rule_index_build.h"
 #include "input/input.h"
 
 namespace {
@@ -389,60 +390,10 @@ static_assert(ends_at_end_row(pair_table));
 
 // --- Shadowing: a row that an earlier row always takes first can never match. ---
 
-// A set of 16-bit values as up to four ranges, sorted, neither overlapping nor
-// touching, so that a range lies in the set only when it lies in one of them.
-struct ValueSet {
-    std::uint32_t low[4];
-    std::uint32_t high[4];
-    int count;
-};
-
-constexpr ValueSet values(std::uint32_t low, std::uint32_t high) { return {{low}, {high}, 1}; }
-constexpr ValueSet NO_VALUES = {{}, {}, 0};
-constexpr ValueSet VALID_IDS = {{0x0001, 0x2000}, {0x1FBF, 0xFFFE}, 2};
-// Channel numbers under either channel plan; CHANNELS_ALWAYS under both.
-constexpr ValueSet CHANNELS_EITHER = {{0x000, 0x32F, 0x3BE, 0x3C1}, {0x2F7, 0x33F, 0x3BE, 0x3FE}, 4};
-constexpr ValueSet CHANNELS_ALWAYS = values(0x000, 0x1DE);
-
-// What a test can pass (widest) or always passes (narrowest), whatever the channel
-// plan and the fleet map; the two differ only where those decide.
-consteval ValueSet passed_by(FieldTest test, bool widest) {
-    switch (test.value) {
-    case KIND_ANY:
-    case KIND_D:
-        return values(0x0000, 0xFFFF);
-    case KIND_E:
-        return values(0, 0);
-    case KIND_F:
-        return widest ? CHANNELS_EITHER : CHANNELS_ALWAYS;
-    case KIND_G:
-        return values(0x000, 0x17B);
-    case KIND_H:
-        return values(0x17C, 0x2F7);
-    case KIND_I:
-    case KIND_J:
-    case KIND_K:
-    case KIND_N:
-    case KIND_O:
-    case KIND_P:
-    case KIND_Q:
-    case KIND_R:
-        return VALID_IDS;
-    case KIND_L:
-        return widest ? VALID_IDS : NO_VALUES;
-    case KIND_M:
-        return values(0x1001, 0x1FBF);
-    case KIND_308:
-        return {{0x308, 0x321}, {0x308, 0x321}, 2};
-    default:
-        return test.high == 0 ? values(test.value, test.value) : values(test.value, test.high);
-    }
-}
-
 consteval bool covers(FieldTest earlier, FieldTest later) {
     if (earlier.value == later.value && earlier.high == later.high) return true;
-    const ValueSet outer = passed_by(earlier, false);
-    const ValueSet inner = passed_by(later, true);
+    const ValueSet outer = passed_by(earlier.value, earlier.high, false);
+    const ValueSet inner = passed_by(later.value, later.high, true);
     for (int i = 0; i < inner.count; ++i) {
         bool inside = false;
         for (int o = 0; o < outer.count; ++o) {
@@ -478,7 +429,7 @@ consteval bool nibble_covers(const RuleRow& earlier, const RuleRow& later) {
     const bool of_next = (earlier.nibble_test & NIBBLE_OF_NEXT) != 0;
     const FieldTest tested = of_next ? FieldTest(later.next_id_test, later.next_id_high)
                                      : FieldTest(later.id_test, later.id_high);
-    const ValueSet ids = passed_by(tested, true);
+    const ValueSet ids = passed_by(tested.value, tested.high, true);
     if (ids.count != 1 || ids.low[0] != ids.high[0]) return false;
     return (ids.low[0] & 0xF) == (earlier.nibble_test & 0xF);
 }
@@ -597,10 +548,26 @@ consteval bool every_handler_used() {
 }
 static_assert(every_handler_used());
 
+// ===== The index of each table =====
+
+using rule_index_build::cut_to_size;
+using rule_index_build::index_view;
+using rule_index_build::index_work;
+using rule_index_build::IndexWork;
+using rule_index_build::sizes_of;
+
+constexpr IndexWork main_index_work = index_work(main_table.rows, MAIN_RULE_COUNT, MAIN_INDEX_PLAN);
+constexpr auto main_index_data = cut_to_size<sizes_of(main_index_work)>(main_index_work);
+constexpr IndexWork pair_index_work = index_work(pair_table.rows, PAIR_RULE_COUNT, PAIR_INDEX_PLAN);
+constexpr auto pair_index_data = cut_to_size<sizes_of(pair_index_work)>(pair_index_work);
+
 }  // namespace
 
 const RuleRow (&main_rules)[MAIN_RULE_COUNT + 1] = main_table.rows;
 const RuleRow (&pair_rules)[PAIR_RULE_COUNT + 1] = pair_table.rows;
+
+constinit const RuleIndex main_rule_index = index_view(main_index_data, main_table.rows, MAIN_RULE_COUNT, MAIN_INDEX_PLAN);
+constinit const RuleIndex pair_rule_index = index_view(pair_index_data, pair_table.rows, PAIR_RULE_COUNT, PAIR_INDEX_PLAN);
 
 const RuleRow* rule_row(RowName name) {
     const auto index = static_cast<std::size_t>(name);

@@ -24,7 +24,7 @@ STORED_TEXT auto fmt_line_too_long = scramble_text("oswlog: %s, line %l: longer 
 
 // A path is shown whole: print_to's buffer would cut a deep directory and the line
 // end with it, and the next header line would run on.
-constexpr std::size_t PATH_LINE_SIZE = PATH_BUFFER_SIZE + 128;
+constexpr std::size_t PATH_LINE_SIZE = shown_size(PATH_BUFFER_SIZE) + 128;
 
 constexpr std::uint16_t KINDS_WITHOUT_MAP = SYSKIND_1 | SYSKIND_3 | SYSKIND_4;
 constexpr std::uint16_t KINDS_WITH_MAP = SYSKIND_0 | SYSKIND_2;
@@ -97,8 +97,11 @@ void report_places(const FleetMapSource& source, std::uint16_t out) {
         const PlacePath found = place_path(source, place, path);
         if (found == PlacePath::none) continue;
         if (written) write_text(out, msg_place_separator);
-        write_text(out, found == PlacePath::stored ? Text(static_cast<const char*>(path))
-                                                   : Text(msg_program_directory_unknown));
+        if (found == PlacePath::stored) {
+            write_shown(out, static_cast<const char*>(path));
+        } else {
+            write_text(out, msg_program_directory_unknown);
+        }
         written = true;
     }
     write_text(out, '\n');
@@ -107,7 +110,7 @@ void report_places(const FleetMapSource& source, std::uint16_t out) {
 // A file found that cannot be read: its path and the reason.
 void report_unusable(std::uint16_t out, const char* path, int code) {
     char line[PATH_LINE_SIZE];
-    format_into(line, sizeof line, fmt_fleet_file_unusable, arg_text(path), arg_text(error_text(code)));
+    format_into(line, sizeof line, fmt_fleet_file_unusable, arg_shown(path), arg_text(error_text(code)));
     write_text(out, static_cast<const char*>(line));
 }
 
@@ -139,7 +142,7 @@ int open_fleet_file(const FleetMapSource& source, std::uint16_t out, std::uint16
         return 1;
     }
     write_text(out, msg_fleet_file_used);
-    write_text(out, static_cast<const char*>(path));
+    write_shown(out, static_cast<const char*>(path));
     write_text(out, '\n');
     return 0;
 }
@@ -157,7 +160,7 @@ int find_system_line(LineFile& file, const char* path, std::uint16_t system_id, 
         ++count;
         if (got == LINE_TOO_LONG) {
             char report[PATH_LINE_SIZE];
-            format_into(report, sizeof report, fmt_line_too_long, arg_text(path), arg_i64(count),
+            format_into(report, sizeof report, fmt_line_too_long, arg_shown(path), arg_i64(count),
                         arg_i64(static_cast<std::int64_t>(LINE_FILE_LIMIT)));
             write_text(HANDLE_STDERR, static_cast<const char*>(report));
             continue;
@@ -177,7 +180,7 @@ int find_system_line(LineFile& file, const char* path, std::uint16_t system_id, 
 // The definition error, in the log and on standard error; returns 2.
 int report_definition_error(const char* path, std::int64_t number, const FleetMapError& error) {
     char report[PATH_LINE_SIZE];
-    format_into(report, sizeof report, fmt_fleet_error, arg_text(path), arg_i64(number),
+    format_into(report, sizeof report, fmt_fleet_error, arg_shown(path), arg_i64(number),
                 arg_u16(static_cast<std::uint16_t>(error.token)), arg_text(error.reason));
     show_message(static_cast<const char*>(report));
     return 2;
@@ -222,20 +225,16 @@ int load_fleet_map(const FleetMapSource& source, std::uint16_t system_id, std::u
 
 void read_known_channels(const char* hash, FleetMap& map) {
     // After '#' and after each number one character of any kind is a free separator;
-    // anything else in its place costs a 0 entry, where the list ends for its reader.
-    std::size_t entry = 0;
+    // anything else in its place, a 0 or a number over 65535 ends the list.
+    KnownChannels& known = map.known_channels;
     const char* p = hash;
-    while (*p != 0 && entry < KNOWN_CHANNEL_LIMIT) {
+    while (*p != 0) {
         ++p;
         const char* end = nullptr;
         std::uint16_t channel = 0;
-        const int result = parse_decimal(p, &end, &channel);
-        if (result == 1) {
-            // No channel number is that large; the list ends here.
-            map.known_channels[entry] = 0;
-            return;
-        }
-        map.known_channels[entry++] = result == 0 ? channel : 0;
-        p = end != nullptr ? end : skip_blanks(p);
+        if (parse_decimal(p, &end, &channel) != 0 || channel == 0) return;
+        // No channel word carries a larger number: it names no channel, so it is ignored.
+        if (channel < CHANNEL_NUMBER_COUNT) known.listed.set(channel);
+        p = end;
     }
 }

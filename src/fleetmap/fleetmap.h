@@ -2,6 +2,7 @@
 // classification of IDs by the map.
 #pragma once
 
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,13 +23,21 @@ struct FleetBlock {
 
 constexpr std::size_t FLEET_BLOCK_LIMIT = 8;
 constexpr std::size_t FLEET_LINE_SIZE = 1024;
-constexpr std::size_t KNOWN_CHANNEL_LIMIT = 50;
+// Every value the 10-bit command field of a channel word can carry.
+constexpr std::size_t CHANNEL_NUMBER_COUNT = 0x400;
+
+// The known-channel list of the system's line, for the channel alert. A large system
+// lists many channels, so every channel a word can name has its place; an empty
+// list switches the alert off.
+struct KnownChannels {
+    std::bitset<CHANNEL_NUMBER_COUNT> listed;  // listed[n]: channel n is on the list
+};
 
 // What the system's fleet-map line defines; all empty when no line was loaded.
 struct FleetMap {
     FleetBlock blocks[FLEET_BLOCK_LIMIT];                // in the order defined
     std::uint16_t count = 0;                             // blocks defined, 0..8
-    std::uint16_t known_channels[KNOWN_CHANNEL_LIMIT]{};  // for the channel alert; ends at the first 0
+    KnownChannels known_channels;                        // for the channel alert
 };
 
 // Where the fleet-map file is looked for. Without a given file, the places are tried

@@ -32,7 +32,8 @@ int next_line(InputReader& reader, int echo_handle, char (&line)[TEXT_LINE_SIZE]
     if (reader_read_line(reader, line, TEXT_LINE_SIZE) < 0) return -1;
     if (echo_handle != NO_ECHO) {
         const auto handle = static_cast<std::uint16_t>(echo_handle);
-        write_text(handle, Text(static_cast<const char*>(line)));
+        // A hostile capture may hold escape sequences: they are shown, never sent.
+        write_shown(handle, Text(static_cast<const char*>(line)));
         write_text(handle, '\n');
     }
     return 0;

@@ -150,6 +150,9 @@ enum class LineEnd : std::uint8_t { lf, crlf };
 // The line end of every handle from now on; CR LF until set.
 void set_line_end(LineEnd line_end);
 int write_text(std::uint16_t handle, Text text);
+// A text from outside the program (a line of the capture, a file name) in its shown
+// form, whatever its length.
+int write_shown(std::uint16_t handle, Text text);
 // To standard output, and to standard error as well when the two are different files;
 // there the text follows "oswlog: ", so that it is known whose message it is.
 int show_message(Text text);

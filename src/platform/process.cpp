@@ -139,7 +139,7 @@ int copy_pipe(int in, int* copy_fd) {
     if (copy < 0) {
         const int code = errno;
         write_text(HANDLE_STDERR, msg_no_temp_file);
-        write_text(HANDLE_STDERR, Text(directory));
+        write_shown(HANDLE_STDERR, Text(directory));
         return fail_with(msg_no_temp_file_tail, code);
     }
     for (;;) {

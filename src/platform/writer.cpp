@@ -19,6 +19,7 @@
 namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
+constexpr std::size_t SHOWN_PIECE_SIZE = 256;  // a shown text goes out in pieces this long
 
 STORED_TEXT auto msg_program_prefix = scramble_text("oswlog: ");
 
@@ -205,6 +206,27 @@ void set_line_end(LineEnd setting) {
 
 int write_text(std::uint16_t handle, Text text) {
     const int failed = put_text(handle, text.str());
+    check_end_signal();
+    return failed;
+}
+
+int write_shown(std::uint16_t handle, Text text) {
+    // Built up in pieces, so that a text of any length goes out whole.
+    char piece[SHOWN_PIECE_SIZE];
+    std::size_t used = 0;
+    int failed = 0;
+    for (const char* p = text.str(); *p != 0; ++p) {
+        char form[SHOWN_CHAR_LIMIT];
+        const std::size_t length = show_char(*p, form);
+        if (used + length >= sizeof piece) {
+            piece[used] = 0;
+            failed |= put_text(handle, piece);
+            used = 0;
+        }
+        for (std::size_t i = 0; i < length; ++i) piece[used++] = form[i];
+    }
+    piece[used] = 0;
+    failed |= put_text(handle, piece);
     check_end_signal();
     return failed;
 }

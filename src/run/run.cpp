@@ -38,7 +38,7 @@ const Text kind_names[5] = {msg_kind_name_0, msg_kind_name_1, msg_kind_name_2, m
 
 // The definition is shown whole, and it may be as long as a fleet-map line: print_to's
 // buffer would cut it and with it the system ID and the line end after it.
-constexpr std::size_t LOADED_LINE_SIZE = FLEET_LINE_SIZE + 64;
+constexpr std::size_t LOADED_LINE_SIZE = shown_size(FLEET_LINE_SIZE) + 64;
 
 // The fleet-map line of the header, after the map is looked up for the system. The
 // result of load_fleet_map: 0 loaded, 1 none, 2 a definition error that ends the run.
@@ -59,12 +59,12 @@ int print_fleet_map_line(const RunRequest& request, std::uint16_t system_id, Fle
     char loaded_line[LOADED_LINE_SIZE];
     if (load.line[0] != 0) {
         format_into(loaded_line, sizeof loaded_line, fmt_fleet_map_loaded,
-                    arg_text(static_cast<const char*>(load.line)), arg_u16(system_id));
+                    arg_shown(static_cast<const char*>(load.line)), arg_u16(system_id));
     } else {
         format_into(loaded_line, sizeof loaded_line, fmt_fleet_line_empty, arg_u16(system_id));
     }
-    std::uint16_t known = 0;
-    while (known < KNOWN_CHANNEL_LIMIT && load.map.known_channels[known] != 0) ++known;
+    // At most CHANNEL_NUMBER_COUNT, so it fits the 16 bits of %u.
+    const auto known = static_cast<std::uint16_t>(load.map.known_channels.listed.count());
     const std::size_t used = text_length(Text(static_cast<const char*>(loaded_line)));
     if (known != 0) {
         format_into(loaded_line + used, sizeof loaded_line - used, fmt_known_channels, arg_u16(known));

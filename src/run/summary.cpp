@@ -54,7 +54,7 @@ void print_summary(const Options& options, std::uint16_t system_id, const Summar
     char ident_text[IDENT_TEXT_SIZE];
     text_copy(ident_text, sizeof ident_text, Text(static_cast<const char*>(facts.ident_text)));
     strip_trailing_blanks(ident_text);
-    if (ident_text[0] != 0) print_to(out, fmt_ident_line, arg_text(static_cast<const char*>(ident_text)));
+    if (ident_text[0] != 0) print_to(out, fmt_ident_line, arg_shown(static_cast<const char*>(ident_text)));
 
     print_to(out, msg_numbers_heading);
     bool any_number = false;

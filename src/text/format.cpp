@@ -199,6 +199,18 @@ void put_text(Output& out, const Directive& d, const char* s, std::size_t n) {
     if (d.right_pad) out.fill(fill_char, fill_count(d, n));
 }
 
+// A text from outside in its shown form, cut at the capacity like any text (a cut
+// form is a few printable characters); the fill counts the shown length.
+void put_shown(Output& out, const Directive& d, const char* s) {
+    char form[SHOWN_CHAR_LIMIT];
+    std::size_t n = 0;
+    for (const char* p = s; *p != 0; ++p) n += show_char(*p, form);
+    const char fill_char = d.zero_fill ? '0' : ' ';
+    if (!d.right_pad) out.fill(fill_char, fill_count(d, n));
+    for (const char* p = s; *p != 0 && !out.full(); ++p) out.put_run(form, show_char(*p, form));
+    if (d.right_pad) out.fill(fill_char, fill_count(d, n));
+}
+
 bool is_number(const FmtArg* arg) {
     return arg != nullptr &&
            (arg->kind == FmtArg::NUMBER16 || arg->kind == FmtArg::NUMBER32 || arg->kind == FmtArg::NUMBER64);
@@ -347,7 +359,9 @@ std::size_t format_text(char* out_buf, std::size_t cap, Text format, const FmtAr
         }
         case 's': {
             const FmtArg* arg = take();
-            if (arg != nullptr && arg->kind == FmtArg::TEXT && arg->text.is_char()) {
+            if (arg != nullptr && arg->kind == FmtArg::SHOWN) {
+                put_shown(out, d, arg->text.str());
+            } else if (arg != nullptr && arg->kind == FmtArg::TEXT && arg->text.is_char()) {
                 // A character needs no look-up; the character 0 is the empty text.
                 character = arg->text.character();
                 shown = &character;

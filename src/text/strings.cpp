@@ -246,3 +246,24 @@ int parse_decimal(const char* text, const char** end, std::uint16_t* value) {
     if (end != nullptr) *end = p;
     return p == first ? 2 : 0;
 }
+
+std::size_t show_char(char c, char (&form)[SHOWN_CHAR_LIMIT]) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte < 0x20 && c != '\t') || byte == 0x7F) {
+        // Caret notation: the letter is the byte with bit 6 flipped, so ESC shows
+        // as ^[ and DEL as ^?.
+        form[0] = '^';
+        form[1] = static_cast<char>(byte ^ 0x40);
+        return 2;
+    }
+    if (byte >= 0x80 && byte <= 0x9F) {
+        const unsigned low = byte & 0xF;
+        form[0] = '\\';
+        form[1] = 'x';
+        form[2] = static_cast<char>('0' + (byte >> 4));
+        form[3] = static_cast<char>(low < 10 ? '0' + low : 'A' + low - 10);
+        return 4;
+    }
+    form[0] = c;
+    return 1;
+}

@@ -169,15 +169,28 @@ int parse_hex(const char* text, const char** end, std::uint16_t* value);
 // no digit.
 int parse_decimal(const char* text, const char** end, std::uint16_t* value);
 
+// ===== Text from outside =====
+//
+// Text from a capture, a fleet-map file or a file name is shown with every control
+// character but tab written visibly, so that it cannot drive a terminal: ^@ to ^_
+// for 00h to 1Fh, ^? for DEL, and \x80 to \x9F for the bytes that some terminals
+// take as C1 controls. Every other byte stands for itself.
+constexpr std::size_t SHOWN_CHAR_LIMIT = 4;  // the longest form of one character
+// Room for the shown form of a text that fits size bytes, terminator included.
+constexpr std::size_t shown_size(std::size_t size) { return (size - 1) * SHOWN_CHAR_LIMIT + 1; }
+// The shown form of c in form (not terminated); its length, 1 to 4.
+std::size_t show_char(char c, char (&form)[SHOWN_CHAR_LIMIT]);
+
 // ===== Formatter =====
 //
 // Directives: %[0][width|*][,][.[precision]]letter, letters b i l u x (numbers),
-// s (text or character), f (a plain text at an address, copied unchanged),
+// s (text or character; a shown argument in its shown form), f (a plain text at an
+// address, copied unchanged),
 // p (plural suffix after the latest number), %% (one '%'). An upper-case letter
 // pads on the right. Each directive takes one argument.
 
 struct FmtArg {
-    enum Kind : std::uint8_t { NUMBER16, NUMBER32, NUMBER64, TEXT, FAR };
+    enum Kind : std::uint8_t { NUMBER16, NUMBER32, NUMBER64, TEXT, SHOWN, FAR };
     Kind kind = NUMBER16;
     std::int64_t number = 0;
     Text text;
@@ -189,6 +202,8 @@ constexpr FmtArg arg_i32(std::int32_t v) { return FmtArg{FmtArg::NUMBER32, v, Te
 constexpr FmtArg arg_i64(std::int64_t v) { return FmtArg{FmtArg::NUMBER64, v, Text(), nullptr}; }
 constexpr FmtArg arg_text(Text t) { return FmtArg{FmtArg::TEXT, 0, t, nullptr}; }
 constexpr FmtArg arg_char(char c) { return FmtArg{FmtArg::TEXT, 0, Text(c), nullptr}; }
+// A text from outside the program, for s: written in its shown form.
+constexpr FmtArg arg_shown(Text t) { return FmtArg{FmtArg::SHOWN, 0, t, nullptr}; }
 constexpr FmtArg arg_far(const char* p) { return FmtArg{FmtArg::FAR, 0, Text(), p}; }
 
 // Number of bytes written, the terminator included; the output is cut at cap.

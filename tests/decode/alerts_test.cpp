@@ -97,7 +97,7 @@ TEST_F(AlertTest, ThreeWordMessageInQuietModeOnlySetsTheNumber) {
     handle_three_word(state);
     EXPECT_EQ(facts.numbers_seen[64], 1);
     EXPECT_EQ(fresh_out(), "");
-    EXPECT_EQ(state.queue.count, 3);
+    EXPECT_EQ(state.queue.count, 0);  // its three words are taken, as by a full run
 }
 
 TEST_F(AlertTest, ThreeWordFirstLineByBandAndFirstWord) {
@@ -251,11 +251,45 @@ TEST_F(AlertTest, RepeatAlertIsWrittenInQuietModeAndTheCountDoesNotWrap) {
     EXPECT_EQ(facts.repeat_count, 65536u);
 }
 
+// A capture of 16 GiB holds more than 2^32 records: positions must not wrap.
+TEST_F(AlertTest, RepeatAlertComparesWholeRecordPositions) {
+    constexpr RecordPosition two_to_32 = RecordPosition{1} << 32;
+    static_assert(two_to_32 + 1 > two_to_32, "a position holds more than 32 bits");
+    const struct {
+        const char* name;
+        RecordPosition first, nonword, second;
+        bool alerts, notes_gap;
+    } cases[] = {
+        {"4,294,967,294 records apart", 100, 0, RecordPosition{100} + 4294967294u, false, false},
+        {"2^32 records apart", 100, 0, 100 + two_to_32, false, false},
+        {"19 records apart past 2^32", two_to_32 + 5, 0, two_to_32 + 24, true, false},
+        {"20 records apart across 2^32", two_to_32 - 10, 0, two_to_32 + 10, false, false},
+        {"a record without a word 2^32 records before is not between", two_to_32 + 10, 12, two_to_32 + 15, true,
+         false},
+        {"one between past 2^32 is", two_to_32 + 10, two_to_32 + 12, two_to_32 + 15, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        reset_decoder();
+        state.record_count = c.first;
+        set_pair(0x2A50, 0x105, 0x1001);
+        check_repeat(state);
+        state.last_nonword_position = c.nonword;
+        state.record_count = c.second;
+        set_pair(0x2A60, 0x105, 0x1002);
+        check_repeat(state);
+        const std::string note = c.notes_gap ? " (a record without a word or the end of the capture came between)" : "";
+        EXPECT_EQ(fresh_out(), c.alerts ? "-- Alert: channel reassigned quickly" + note + "\n" : "");
+        EXPECT_EQ(facts.repeat_count, c.alerts ? 1u : 0u);
+        EXPECT_EQ(state.repeat_table[0x05].position, c.second);
+    }
+}
+
 // ===== Channel alert =====
 
 TEST_F(AlertTest, ChannelAlertForAChannelMissingFromTheList) {
-    fleet_map.known_channels[0] = 5;
-    fleet_map.known_channels[1] = 17;
+    fleet_map.known_channels.listed.set(5);
+    fleet_map.known_channels.listed.set(17);
     const struct {
         const char* name;
         std::uint16_t cmd;
@@ -290,14 +324,19 @@ TEST_F(AlertTest, ChannelAlertIsOffWithAnEmptyList) {
     EXPECT_TRUE(tones.empty());
 }
 
-TEST_F(AlertTest, ChannelAlertReadsAFullListToItsFiftiethEntry) {
-    for (std::size_t i = 0; i < KNOWN_CHANNEL_LIMIT; ++i) fleet_map.known_channels[i] = static_cast<std::uint16_t>(100 + i);
-    state.window.cur = Osw{149, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
-    check_alert(state);
-    EXPECT_EQ(fresh_out(), "");
-    state.window.cur = Osw{150, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
-    check_alert(state);
-    EXPECT_EQ(fresh_out(), "-- Alert: channel 150 is not in the known-channel list\n");
+TEST_F(AlertTest, ChannelAlertKnowsEveryListedChannel) {
+    for (std::uint16_t n = 100; n < 0x3FF; ++n) fleet_map.known_channels.listed.set(n);
+    const struct {
+        std::uint16_t cmd;
+        bool alerts;
+    } cases[] = {{99, true}, {100, false}, {155, false}, {0x3FE, false}, {0x3FF, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cmd);
+        state.window.cur = Osw{c.cmd, 0x2A5C, STATUS_GROUP, GAP_NONE, 0};
+        check_alert(state);
+        const std::string alert = "-- Alert: channel " + std::to_string(c.cmd) + " is not in the known-channel list\n";
+        EXPECT_EQ(fresh_out(), c.alerts ? alert : "");
+    }
 }
 
 // ===== Through the decode pass =====

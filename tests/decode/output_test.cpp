@@ -176,12 +176,17 @@ TEST_F(OutputTest, LongMessageTextIsCutAtTheLineBuffer) {
     EXPECT_EQ(shown.find('\n'), shown.size() - 1);
 }
 
-TEST_F(OutputTest, QuietModePrintsNothingAndKeepsTheQueue) {
+// The queue's length decides when the decode pass forces a flush, so a quiet run
+// takes the entries off the queue just as a full run does.
+TEST_F(OutputTest, QuietModePrintsNothingAndEmptiesTheQueueAsAFullRunDoes) {
     options.quiet = 1;
+    push(word(CMD_IDLE, 0x1F7F, STATUS_GROUP));
     push(word(0x3B0, 0x0001, STATUS_INDIVIDUAL));
+    push(word(0x3B0, 0x0002, STATUS_INDIVIDUAL));
     output_message(state, nullptr, 1, Text("hidden"));
     EXPECT_EQ(out(), "");
-    EXPECT_EQ(state.queue.count, 1);
+    ASSERT_EQ(state.queue.count, 1);
+    EXPECT_EQ(state.queue.entries[0].id, 0x0002);
 }
 
 TEST_F(OutputTest, RemovingFromAnEmptyQueueIsFatal) {

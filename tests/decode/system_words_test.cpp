@@ -158,13 +158,13 @@ TEST_F(SystemWordTest, RepeatedStatusWordShowsOnlyTheSameText) {
 }
 
 // Quiet mode is decided where lines are printed: the handler runs as usual, and
-// its line and queue entries are left alone.
-TEST_F(SystemWordTest, QuietModePrintsNothingAndLeavesTheQueue) {
+// its word leaves the queue unprinted, as its line would have taken it.
+TEST_F(SystemWordTest, QuietModePrintsNothingAndTakesTheWordOffTheQueue) {
     options.quiet = 1;
     set_words(0x3C0, 0x2D3F);
     handle_system_word(state, named(RowName::site_status));
     EXPECT_EQ(fresh(), "");
-    EXPECT_EQ(state.queue.count, 2);
+    EXPECT_EQ(state.queue.count, 1);
     options.quiet = 0;
     set_words(0x3C0, 0x2D3E);
     handle_system_word(state, named(RowName::site_status));
@@ -230,7 +230,7 @@ TEST_F(SystemWordTest, SizeCodeVerdictIsTheSameInQuietAndNormalRuns) {
                 // Nothing printed, so the note still waits with its block number.
                 EXPECT_EQ(state.mismatch_block, c.mismatch ? static_cast<std::int16_t>(c.id >> 13) : -1);
                 EXPECT_EQ(fresh(), "");
-                EXPECT_EQ(state.queue.count, 2);
+                EXPECT_EQ(state.queue.count, 0);
             } else {
                 const std::string text = fresh();
                 const bool note = text.rfind("-- Note", 0) == 0;

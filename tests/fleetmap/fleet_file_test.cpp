@@ -69,10 +69,13 @@ protected:
         return loaded;
     }
 
+    // The channels the alert knows, in ascending order.
     static std::vector<std::uint16_t> channels() {
         std::vector<std::uint16_t> list;
-        for (std::uint16_t channel : last_load.map.known_channels) list.push_back(channel);
-        while (!list.empty() && list.back() == 0) list.pop_back();
+        const KnownChannels& known = last_load.map.known_channels;
+        for (std::size_t n = 0; n < CHANNEL_NUMBER_COUNT; ++n) {
+            if (known.listed.test(n)) list.push_back(static_cast<std::uint16_t>(n));
+        }
         return list;
     }
 
@@ -151,35 +154,41 @@ TEST_F(FleetFile, PresetsOneToSixteenLoad) {
 TEST_F(FleetFile, KnownChannelLists) {
     const struct {
         const char* list;
-        std::vector<std::uint16_t> entries;  // up to the last non-zero entry
+        std::vector<std::uint16_t> channels;  // what the alert knows; none: the alert is off
     } cases[] = {
         {"#5,17,200", {5, 17, 200}},
-        {"#12 ,13", {12, 0, 13}},  // the reader stops at the 0 after 12
+        {"#12 ,13", {12}},  // the second separator ends the list after 12
         {"# 7  8", {7, 8}},
-        {"#5,,6", {5, 0, 6}},
+        {"#5,,6", {5}},
         {"#", {}},
-        {"#x9", {0, 9}},
-        {"#65535", {65535}},
-        {"#1,70000,3", {1}},  // too large for a channel: the list ends there
+        {"#x9", {}},
+        {"#0,5", {}},          // 0 ends the list before its first channel
+        {"#65535", {}},        // no channel word carries it: ignored
+        {"#1024,1023", {1023}},
+        {"#5,5", {5}},
+        {"#1,70000,3", {1}},   // too large for a channel: the list ends there
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.list);
         write_map(std::string("2A5C B0=A") + c.list + "\n");
         const Loaded loaded = load(0x2A5C);
         ASSERT_EQ(loaded.result, 0) << loaded.out;
-        EXPECT_EQ(channels(), c.entries);
+        EXPECT_EQ(channels(), c.channels);
         EXPECT_STREQ(last_load.line, "B0=A");
     }
 }
 
-TEST_F(FleetFile, ChannelsAfterTheFiftiethAreIgnored) {
+// A large system lists more channels than any short table would hold.
+TEST_F(FleetFile, EveryListedChannelIsKept) {
     std::string line = "2A5C #";
-    for (int n = 1; n <= 60; ++n) line += std::to_string(n) + ",";
+    std::vector<std::uint16_t> expected;
+    for (std::uint16_t n = 1; n <= 250; ++n) {
+        line += std::to_string(n) + ",";
+        expected.push_back(n);
+    }
     write_map(line + "\n");
     ASSERT_EQ(load(0x2A5C).result, 0);
-    ASSERT_EQ(channels().size(), KNOWN_CHANNEL_LIMIT);
-    EXPECT_EQ(last_load.map.known_channels[0], 1);
-    EXPECT_EQ(last_load.map.known_channels[KNOWN_CHANNEL_LIMIT - 1], 50);
+    EXPECT_EQ(channels(), expected);
 }
 
 TEST_F(FleetFile, HashRightAfterTheIdBecomesTheSeparator) {

@@ -175,14 +175,14 @@ TEST_F(TextReadersTest, EchoOnlyOutsideThePrescan) {
 
 // An echoed line is outside text: a first byte that looks like a stored text's
 // header is written as it stands, never descrambled.
-TEST_F(TextReadersTest, EchoWritesTheLineAsRead) {
+// Bytes from A0h up stand for themselves; a C1 control would drive some terminals.
+TEST_F(TextReadersTest, EchoWritesTheLineAsReadWithControlsShown) {
     options.echo = true;
     options.alt_text = true;
-    const std::string odd = "\x85\x41\x42 odd line";
-    open_input("   " + odd + "\n");
+    open_input("   \x85\x41\x42\xE9 odd\tline\x1B[2J\n");
     Osw slot{};
     EXPECT_EQ(read_alt_text(slot), -1);
-    EXPECT_EQ(handles->output(), "   " + odd + "\r\n");
+    EXPECT_EQ(handles->output(), "   \\x85AB\xE9 odd\tline^[[2J\r\n");
 }
 
 }  // namespace

@@ -74,6 +74,22 @@ TEST(OutputWriter, LargeOutputArrivesWhole) {
     EXPECT_EQ(h.output(), expected);
 }
 
+// A text from outside goes out shown, however long, and its line feeds are shown
+// too: they are not the program's line ends.
+TEST(OutputWriter, ShownTextArrivesWholeWithItsControlsEscaped) {
+    BoundHandles h;
+    std::string text;
+    std::string expected;
+    for (int i = 0; i < 300; ++i) {  // longer than a piece, with forms across its end
+        text += "a\x1B\n\x9B";
+        expected += "a^[^J\\x9B";
+    }
+    EXPECT_EQ(write_shown(HANDLE_STDOUT, Text(text.c_str())), 0);
+    EXPECT_EQ(write_shown(HANDLE_STDOUT, ""), 0);
+    write_text(HANDLE_STDOUT, '\n');
+    EXPECT_EQ(h.output(), expected + "\r\n");
+}
+
 TEST(OutputWriter, ShowMessageToBothWhenStandardOutputIsAnotherFile) {
     BoundHandles h;
     EXPECT_EQ(show_message("Warning\nnext\n"), 0);

@@ -209,6 +209,24 @@ TEST_F(Format, OutputIsCutAtTheCapacity) {
     EXPECT_EQ(out[0], 0x7E);
 }
 
+TEST_F(Format, ShownTextsHaveTheirControlCharactersEscaped) {
+    const Case cases[] = {
+        {"[%s]", {arg_shown("a\x1B]0;title\x07" "b")}, 1, "[a^[]0;title^Gb]"},
+        {"[%s]", {arg_shown("\x1B[2J\x1B[6n")}, 1, "[^[[2J^[[6n]"},
+        {"[%s]", {arg_shown("tab\there\x9B")}, 1, "[tab\there\\x9B]"},
+        {"[%6s]", {arg_shown("\x1B")}, 1, "[    ^[]"},
+        {"[%6S]", {arg_shown("\x1B")}, 1, "[^[    ]"},
+        {"[%s]", {arg_shown("")}, 1, "[]"},
+        {"[%s]", {arg_text("\x1B")}, 1, "[\x1B]"},  // the program's own texts stay as written
+    };
+    for (const auto& c : cases) check(c);
+
+    // Cut at the capacity like any text: the cut form is printable.
+    char out[8];
+    EXPECT_EQ(format_into(out, 4, "%s!", arg_shown("ab\x1B")), 4u);
+    EXPECT_STREQ(out, "ab^");
+}
+
 // A number's digits go straight into the output when they all fit and through the
 // work area when they are cut: both sides of that edge, after a fill, a sign and
 // in every radix.

@@ -306,4 +306,36 @@ TEST(ParseDecimal, ReportsEveryOverflow) {
     for (const auto& c : cases) check_parse(c, parse_decimal);
 }
 
+// Text from a capture must never reach the terminal as a control character.
+TEST(ShowChar, ControlCharactersAreShownVisibly) {
+    const struct {
+        unsigned byte;
+        const char* shown;
+    } cases[] = {
+        {0x01, "^A"},  {0x07, "^G"},   {0x08, "^H"},  {0x09, "\t"},   {0x0A, "^J"},   {0x0D, "^M"},
+        {0x1B, "^["},  {0x1F, "^_"},   {0x20, " "},   {0x7E, "~"},    {0x7F, "^?"},   {0x80, "\\x80"},
+        {0x9B, "\\x9B"}, {0x9F, "\\x9F"}, {0xA0, "\xA0"}, {0xE9, "\xE9"}, {0xFF, "\xFF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.byte);
+        char form[SHOWN_CHAR_LIMIT];
+        const std::size_t length = show_char(static_cast<char>(c.byte), form);
+        EXPECT_EQ(std::string(form, length), c.shown);
+    }
+}
+
+TEST(ShowChar, NoFormHoldsAControlCharacter) {
+    for (unsigned byte = 0; byte <= 0xFF; ++byte) {
+        SCOPED_TRACE(byte);
+        char form[SHOWN_CHAR_LIMIT];
+        const std::size_t length = show_char(static_cast<char>(byte), form);
+        ASSERT_GE(length, 1u);
+        ASSERT_LE(length, SHOWN_CHAR_LIMIT);
+        for (std::size_t i = 0; i < length; ++i) {
+            const auto shown = static_cast<unsigned char>(form[i]);
+            EXPECT_TRUE(shown == '\t' || (shown >= 0x20 && shown != 0x7F && (shown < 0x80 || shown > 0x9F)));
+        }
+    }
+}
+
 }  // namespace
