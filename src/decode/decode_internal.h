@@ -220,6 +220,13 @@ constexpr bool row_words_two(const RuleRow& row) { return row.next_cmd_test != 0
 // The expanded message of a row, in state.template_buffer (valid until the next
 // expansion). The row's special code takes effect first.
 const char* expand_template(DecodeState& state, const RuleRow& row);
+// What the row's special code records for the summary or the next note; every
+// expansion does it first, and a quiet run, which expands nothing, does it alone.
+void apply_template_special(DecodeState& state, const RuleRow& row);
+// The expansion alone, written at out (EXPANSION_ROOM bytes; no terminator): its
+// length, at most TEMPLATE_BUFFER_SIZE - 1.
+constexpr std::size_t EXPANSION_ROOM = 160;
+std::size_t expand_template_into(DecodeState& state, const RuleRow& row, char* out);
 // Appends to line the call options of a talkgroup ID in words, " (emergency,
 // encrypted)"; nothing for an individual word, a system that may be of the older
 // kind, an ID inside a fleet block, or a normal clear call. cap is line's size.
@@ -237,7 +244,20 @@ void check_alert(DecodeState& state);
 // ===== Output lines and queue (output.cpp) =====
 // Prints a message of one or two words (row may be nullptr) and removes its entries.
 void output_message(DecodeState& state, const RuleRow* row, int words, Text text);
-void flush_markers(DecodeState& state);
+// The same with the row's message: its special code takes effect, then its template
+// is expanded straight into the line.
+void output_row_message(DecodeState& state, const RuleRow& row, int words);
+// Prints the idle words and markers at the head of the queue, up to its first word.
+void flush_marker_lines(DecodeState& state);
+// The same; inline, because it is asked after every record and a word at the head,
+// which leaves nothing to print, is by far the most common answer.
+inline void flush_markers(DecodeState& state) {
+    const PendingQueue& queue = state.queue;
+    if (queue.count <= 0) return;
+    const std::uint16_t head = queue.entries[0].cmd;
+    if (head != CMD_IDLE && head != CMD_GAP) return;
+    flush_marker_lines(state);
+}
 void pop_word(PendingQueue& queue);
 void print_time_stamp(DecodeState& state);
 // The time-stamp line of the head entry, and its time in ISO form.

@@ -133,8 +133,7 @@ void dispatch_word(DecodeState& state) {
     if (row->handler != RowHandler::none) {
         handle_system_word(state, *row);
     } else {
-        const char* text = expand_template(state, *row);
-        output_message(state, row, words, text);
+        output_row_message(state, *row, words);
     }
     if (words == 2) window.next.cmd = CMD_TAKEN;
 }

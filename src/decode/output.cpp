@@ -8,15 +8,14 @@
 // Line layout: a raw form of exactly ten characters, "CCC S IIII" (command, G or I,
 // ID), then for a message two spaces and its text. Every other line starts "-- ".
 #include <cassert>
-#include <iterator>
+#include <cstring>
+#include <initializer_list>
 
 #include "decode/decode_internal.h"
 
 namespace {
 
-STORED_TEXT auto fmt_message_line = scramble_text("%03x %s %04x  %s\n");
-STORED_TEXT auto fmt_second_line = scramble_text("%03x %s %04x\n");
-STORED_TEXT auto fmt_idle_line = scramble_text("%03x %s %04x  Idle\n");
+STORED_TEXT auto txt_idle_tail = scramble_text("  Idle\n");
 // The notes of a fleet-map disagreement, by what disagreed; a block is named as in
 // the fleet-map file (B0..B7, by the top three bits of the ID).
 STORED_TEXT auto fmt_note_inside =
@@ -50,37 +49,67 @@ constexpr std::uint16_t MONTH_LIMIT = 12;
 constexpr std::size_t RAW_FORM_LENGTH = 10;
 constexpr std::size_t RAW_COLLECTOR_SIZE = 256;
 constexpr int RAW_REPEAT_TIMES = 10;
+// A message line is cut where the line of the formatter's buffer ends: the raw form,
+// two blanks, at most this much of the text, and the LF.
+constexpr std::size_t MESSAGE_TEXT_LIMIT = PRINT_BUFFER_SIZE - 2 - RAW_FORM_LENGTH - 2 - 1;
+static_assert(RAW_FORM_LENGTH + 2 + MESSAGE_TEXT_LIMIT + 1 <= DIRECT_LINE_LIMIT);
 
-// One line of the log, formatted before it is written.
-struct Line {
-    char text[PRINT_BUFFER_SIZE];
-};
-
-inline char status_letter(const Osw& word) { return word.status != 0 ? 'G' : 'I'; }
-
-// The raw form of the head entry, then the line's own tail.
-void format_head_line(Line& line, Text format, const Osw& head) {
-    const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id)};
-    format_text(line.text, sizeof line.text, format, args, std::size(args));
+template <std::size_t N>
+constexpr std::size_t stored_length(const StoredText<N>&) {
+    return N - 1;
 }
 
-void write_line(std::uint16_t out, const Line& line) { write_text(out, Text(static_cast<const char*>(line.text))); }
+// The two hexadecimal digits of every byte value, upper case as the formatter
+// writes them: a raw form is three stores and no division.
+struct DigitPairs {
+    char pairs[256][2];
+};
+constexpr DigitPairs make_digit_pairs() {
+    constexpr char digits[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    DigitPairs table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        table.pairs[v][0] = digits[v >> 4];
+        table.pairs[v][1] = digits[v & 0xF];
+    }
+    return table;
+}
+constexpr DigitPairs digit_pairs = make_digit_pairs();
+
+inline char* put_pair(char* out, unsigned byte) {
+    out[0] = digit_pairs.pairs[byte][0];
+    out[1] = digit_pairs.pairs[byte][1];
+    return out + 2;
+}
+
+// The raw form "CCC S IIII" of a word at out; returns the byte after it. The
+// command of a word has ten bits, three digits; a marker value, never at the head
+// of a line, would show four, as the formatter's %03x does.
+char* put_raw_form(char* out, const Osw& word) {
+    const unsigned cmd = word.cmd;
+    if (cmd > 0xFFF) {
+        out = put_pair(out, cmd >> 8);
+    } else {
+        *out++ = digit_pairs.pairs[cmd >> 8][1];
+    }
+    out = put_pair(out, cmd & 0xFF);
+    out[0] = ' ';
+    out[1] = word.status != 0 ? 'G' : 'I';
+    out[2] = ' ';
+    out = put_pair(out + 3, word.id >> 8);
+    return put_pair(out, word.id & 0xFF);
+}
+
+// Writes the head entry's raw form and tail straight into the output buffer; the
+// tail ends with its LF.
+void write_head_line(std::uint16_t out, const Osw& head, const char* tail, std::size_t tail_length) {
+    char* p = put_raw_form(output_reserve(out), head);
+    std::memcpy(p, tail, tail_length);
+    output_commit_line(p + tail_length);
+}
 
 void append_to(char* collector, std::size_t& used, const char* text, std::size_t n) {
     for (std::size_t i = 0; i < n && text[i] != 0 && used + 1 < RAW_COLLECTOR_SIZE; ++i) collector[used++] = text[i];
     collector[used] = 0;
-}
-
-// A message text too long for the line buffer is cut there; the line still ends
-// with its line feed, so the next line never joins it. used is what format_into
-// wrote, the terminator included.
-void keep_line_end(char* line, std::size_t cap, std::size_t used) {
-    std::size_t n = used > 0 ? used - 1 : 0;
-    if (n >= cap) n = cap - 1;
-    if (n > 0 && line[n - 1] == '\n') return;
-    if (n + 1 < cap) ++n;
-    line[n - 1] = '\n';
-    line[n] = 0;
 }
 
 // Kinds 'j' and 'o' expect an ID inside a block, 'k' and 'p' one outside every block.
@@ -88,7 +117,83 @@ MismatchReason expectation_of(std::uint16_t kind) {
     return kind == KIND_J || kind == KIND_O ? MismatchReason::expected_inside : MismatchReason::expected_outside;
 }
 
-void print_mismatch_note(DecodeState& state) {
+// The fleet-map notes stand before a fifth of a busy capture's lines, so they are
+// written in place by this small writer of the three directives they use, not by
+// the formatter: %04x an ID, %u a block number, %s a size-code letter. Every note
+// fits its line whole, as it did the formatter's buffer.
+template <std::size_t N>
+void write_note(std::uint16_t out, StoredText<N>& format, std::initializer_list<unsigned> args) {
+    static_assert(N - 1 + 8 < PRINT_BUFFER_SIZE && N - 1 + 8 < DIRECT_LINE_LIMIT);
+    const char* source = Text(format).str();
+    const char* const source_end = source + (N - 1);
+    const unsigned* arg = args.begin();
+    char* const line = output_reserve(out);
+    char* p = line;
+    while (source < source_end) {
+        const char* directive = find_byte(source, static_cast<std::size_t>(source_end - source), '%');
+        const char* const run_end = directive != nullptr ? directive : source_end;
+        std::memcpy(p, source, static_cast<std::size_t>(run_end - source));
+        p += run_end - source;
+        if (directive == nullptr) break;
+        const unsigned value = arg != args.end() ? *arg++ : 0;
+        if (directive[1] == 's') {
+            *p++ = static_cast<char>(value);
+            source = directive + 2;
+        } else if (directive[1] == 'u') {
+            char digits[8];
+            char* first = digits + sizeof digits;
+            unsigned rest = value;
+            do {
+                *--first = static_cast<char>('0' + rest % 10);
+                rest /= 10;
+            } while (rest != 0);
+            const auto count = static_cast<std::size_t>(digits + sizeof digits - first);
+            std::memcpy(p, first, count);
+            p += count;
+            source = directive + 2;
+        } else {
+            p = put_pair(put_pair(p, (value >> 8) & 0xFF), value & 0xFF);
+            source = directive + 4;
+        }
+    }
+    output_commit_line(p);
+}
+
+void print_mismatch_note(const DecodeState& state) {
+    const std::uint16_t out = state.setup.out;
+    const auto block = static_cast<unsigned>(state.mismatch_block);
+    const unsigned map_letter = static_cast<unsigned char>(state.mismatch_map_letter);
+    const unsigned seen_letter = static_cast<unsigned char>(state.mismatch_seen_letter);
+    if (!state.setup.fleet_map_loaded) {
+        write_note(out, fmt_note_no_map, {state.mismatch_id});
+        return;
+    }
+    switch (state.mismatch_reason) {
+    case MismatchReason::expected_outside:
+        write_note(out, fmt_note_outside, {state.mismatch_id, block, map_letter != 0 ? map_letter : '?'});
+        return;
+    case MismatchReason::size_code:
+        if (map_letter != 0) {
+            write_note(out, fmt_note_size, {seen_letter, map_letter, block});
+        } else {
+            write_note(out, fmt_note_size_none, {seen_letter});
+        }
+        return;
+    case MismatchReason::subfleet:
+        if (map_letter != 0) {
+            write_note(out, fmt_note_subfleet, {map_letter, block});
+            return;
+        }
+        break;  // outside every block: that is what disagrees
+    case MismatchReason::expected_inside:
+        break;
+    }
+    write_note(out, fmt_note_inside, {state.mismatch_id});
+}
+
+// The same notes through the formatter into a held note, for a run that holds
+// notes for their message.
+void hold_mismatch_note(DecodeState& state) {
     constexpr NoteKind note = NoteKind::fleet_map;
     const auto block = static_cast<std::uint16_t>(state.mismatch_block);
     const char map_letter = state.mismatch_map_letter;
@@ -144,9 +249,7 @@ void flush_collected_marker(DecodeState& state) {
     } else if (options.form == OutputForm::text) {
         const std::uint16_t out = state.setup.out;
         if (head.cmd == CMD_IDLE) {
-            Line line;
-            format_head_line(line, fmt_idle_line, head);
-            write_line(out, line);
+            write_head_line(out, head, Text(txt_idle_tail).str(), stored_length(txt_idle_tail));
         } else if (head.gap_kind == GAP_OTHER) {
             write_text(out, msg_gap_marker);
         } else if (head.status == STATUS_F) {
@@ -219,7 +322,7 @@ void print_time_stamp(DecodeState& state) {
     write_text(state.setup.out, static_cast<const char*>(line));
 }
 
-void flush_markers(DecodeState& state) {
+void flush_marker_lines(DecodeState& state) {
     PendingQueue& queue = state.queue;
     const std::uint16_t out = state.setup.out;
     const bool quiet = state.setup.options.quiet;
@@ -230,9 +333,7 @@ void flush_markers(DecodeState& state) {
         } else if (state.collect_fields && (head.cmd == CMD_IDLE || head.cmd == CMD_GAP)) {
             flush_collected_marker(state);
         } else if (head.cmd == CMD_IDLE) {
-            Line line;
-            format_head_line(line, fmt_idle_line, head);
-            write_line(out, line);
+            write_head_line(out, head, Text(txt_idle_tail).str(), stored_length(txt_idle_tail));
         } else if (head.cmd == CMD_GAP) {
             if (head.status == STATUS_END) {
                 // the end of the input has no line
@@ -252,32 +353,38 @@ void flush_markers(DecodeState& state) {
     }
 }
 
-void output_message(DecodeState& state, const RuleRow* row, int words, Text text) {
-    // The IDs are checked against the map in a quiet run too: its summary warns as
-    // that of a full run does.
-    if (row != nullptr) {
-        const FleetMap& map = state.setup.fleet_map;
-        if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) {
-            note_mismatch(state, state.window.cur.id, expectation_of(row->id_test));
-        }
-        if (words == 2 && id_disagrees_with_map(map, state.window.next.id, row->next_id_test)) {
-            note_mismatch(state, state.window.next.id, expectation_of(row->next_id_test));
-        }
+namespace {
+
+// The IDs are checked against the map in a quiet run too: its summary warns as that
+// of a full run does.
+void check_ids(DecodeState& state, const RuleRow* row, int words) {
+    if (row == nullptr) return;
+    const FleetMap& map = state.setup.fleet_map;
+    if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) {
+        note_mismatch(state, state.window.cur.id, expectation_of(row->id_test));
     }
-    // The one place that decides what a quiet run prints of the log: nothing. Its
-    // queue is kept only for its length, which decides when the decode pass forces a
-    // flush, so the message's entries leave it unprinted.
-    const Options& options = state.setup.options;
+    if (words == 2 && id_disagrees_with_map(map, state.window.next.id, row->next_id_test)) {
+        note_mismatch(state, state.window.next.id, expectation_of(row->next_id_test));
+    }
+}
+
+// What a quiet run prints of the log: nothing. Its queue is kept only for its
+// length, which decides when the decode pass forces a flush, so the message's
+// entries leave it unprinted.
+void drop_quietly(DecodeState& state, int words) {
     PendingQueue& queue = state.queue;
-    if (options.quiet) {
-        for (int i = 0; i < words; ++i) {
-            flush_markers(state);
-            if (queue.count > 0) pop_word(queue);
-        }
-        state.fields.count = 0;
-        return;
+    for (int i = 0; i < words; ++i) {
+        flush_markers(state);
+        if (queue.count > 0) pop_word(queue);
     }
+}
+
+// Prints a message line (and the second word's line) with the given text, or with
+// the row's template expanded straight into the line when text is nullptr.
+void print_message(DecodeState& state, const RuleRow* row, int words, const char* text) {
+    const Options& options = state.setup.options;
     const std::uint16_t out = state.setup.out;
+    PendingQueue& queue = state.queue;
     flush_markers(state);
 
     // The note goes just before the line whose word disagreed with the map.
@@ -288,40 +395,112 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
 
     // Checked before the line is formatted, so that no stale entry is ever printed.
     if (queue.count <= 0) queue_empty();
-    if (!lines_wanted(state, row, words, text)) {
-        pop_word(queue);
-        if (words == 2) {
-            flush_markers(state);
-            pop_word(queue);
-        }
-        return;
-    }
     const Osw& head = queue.entries[0];
-    Line line;
-    const FmtArg args[] = {arg_u16(head.cmd), arg_char(status_letter(head)), arg_u16(head.id), arg_text(text.str())};
-    const std::size_t used = format_text(line.text, sizeof line.text, fmt_message_line, args, std::size(args));
-    keep_line_end(line.text, sizeof line.text, used);
-    write_line(out, line);
+    char* const line = output_reserve(out);
+    char* p = put_raw_form(line, head);
+    p[0] = ' ';
+    p[1] = ' ';
+    p += 2;
+    if (text == nullptr) {
+        static_assert(EXPANSION_ROOM + RAW_FORM_LENGTH + 3 <= DIRECT_LINE_LIMIT);
+        static_assert(TEMPLATE_BUFFER_SIZE - 1 <= MESSAGE_TEXT_LIMIT);
+        p += expand_template_into(state, *row, p);
+    } else {
+        const void* text_end = std::memchr(text, 0, MESSAGE_TEXT_LIMIT);
+        const std::size_t length =
+            text_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(text_end) - text) : MESSAGE_TEXT_LIMIT;
+        std::memcpy(p, text, length);
+        p += length;
+    }
+    *p++ = '\n';
 
     char raw_collector[RAW_COLLECTOR_SIZE];
     std::size_t raw_used = 0;
     raw_collector[0] = 0;
     if (options.raw_repeat) {
-        append_to(raw_collector, raw_used, line.text, RAW_FORM_LENGTH);
+        append_to(raw_collector, raw_used, line, RAW_FORM_LENGTH);
         append_to(raw_collector, raw_used, "\n", 1);
+    }
+    // A template holds no LF, so an expanded line has one, its last byte.
+    if (text == nullptr) {
+        output_commit_line(p);
+    } else {
+        output_commit(p);
     }
     pop_word(queue);
 
     if (words == 2) {
         flush_markers(state);
         if (queue.count <= 0) queue_empty();
-        format_head_line(line, fmt_second_line, queue.entries[0]);
-        write_line(out, line);
-        if (options.raw_repeat) append_to(raw_collector, raw_used, line.text, PRINT_BUFFER_SIZE);
+        char* const second = output_reserve(out);
+        char* const second_end = put_raw_form(second, queue.entries[0]);
+        *second_end = '\n';
+        if (options.raw_repeat) append_to(raw_collector, raw_used, second, RAW_FORM_LENGTH + 1);
+        output_commit_line(second_end + 1);
         pop_word(queue);
     }
 
     if (options.raw_repeat) {
         for (int i = 0; i < RAW_REPEAT_TIMES; ++i) write_text(out, static_cast<const char*>(raw_collector));
     }
+}
+
+// A message when the run gathers fields: its notes held for it, the filters, the
+// structured forms; a text log that keeps it gets its lines as ever.
+void print_collected(DecodeState& state, const RuleRow* row, int words, const char* text) {
+    PendingQueue& queue = state.queue;
+    flush_markers(state);
+    if (state.mismatch_block != -1) {
+        if (state.hold_notes) {
+            hold_mismatch_note(state);
+        } else {
+            print_mismatch_note(state);
+        }
+        state.mismatch_block = -1;
+    }
+    if (queue.count <= 0) queue_empty();
+    if (lines_wanted(state, row, words, Text(text))) {
+        print_message(state, row, words, text);
+        return;
+    }
+    pop_word(queue);
+    if (words == 2) {
+        flush_markers(state);
+        pop_word(queue);
+    }
+}
+
+}  // namespace
+
+// The two below are the one place that decides what a quiet run prints of the log.
+void output_message(DecodeState& state, const RuleRow* row, int words, Text text) {
+    check_ids(state, row, words);
+    if (state.setup.options.quiet) {
+        drop_quietly(state, words);
+        state.fields.count = 0;
+        return;
+    }
+    if (state.collect_fields) {
+        print_collected(state, row, words, text.str());
+        return;
+    }
+    print_message(state, row, words, text.str());
+}
+
+void output_row_message(DecodeState& state, const RuleRow& row, int words) {
+    apply_template_special(state, row);
+    check_ids(state, &row, words);
+    // A quiet run never reads the text, so it is not expanded at all.
+    if (state.setup.options.quiet) {
+        drop_quietly(state, words);
+        return;
+    }
+    if (state.collect_fields) {
+        char text[EXPANSION_ROOM + 1];
+        const std::size_t length = expand_template_into(state, row, text);
+        text[length] = 0;
+        print_collected(state, &row, words, text);
+        return;
+    }
+    print_message(state, &row, words, nullptr);
 }

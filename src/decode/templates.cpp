@@ -13,7 +13,7 @@
 //   w  the whole value in four hex digits, as an ID is written
 //   e  a status number: the low digit plus 1 when that is 1 to 8, else the digit
 //      as a code ("code 0xC"), since status numbers run 1 to 8
-#include <iterator>
+#include <cstring>
 
 #include "decode/decode_internal.h"
 
@@ -21,19 +21,10 @@ namespace {
 
 STORED_TEXT auto msg_bad_template_code = scramble_text("Internal error: bad code in a message template\n");
 
-// Display formats by kind; each value is written in the form its row tests for.
-STORED_TEXT auto fmt_kind_f = scramble_text("%u");
-STORED_TEXT auto fmt_kind_g = scramble_text("%u");
-STORED_TEXT auto fmt_kind_h = scramble_text("%u");
-STORED_TEXT auto fmt_kind_i = scramble_text("%03x");
-STORED_TEXT auto fmt_kind_m = scramble_text("%04x");
-STORED_TEXT auto fmt_kind_n = scramble_text("%04x");
-STORED_TEXT auto fmt_kind_q = scramble_text("%03x, radio %04x");
-STORED_TEXT auto fmt_kind_r = scramble_text("%04x");
-
 // The texts of the o, u, v and e modifiers.
 STORED_TEXT auto txt_label_talkgroup = scramble_text("talkgroup ");
 STORED_TEXT auto txt_label_radio = scramble_text("radio ");
+STORED_TEXT auto txt_radio_after_group = scramble_text(", radio ");
 STORED_TEXT auto txt_digital = scramble_text(", digital");
 STORED_TEXT auto txt_status_code = scramble_text("code 0x");
 STORED_TEXT auto txt_options_open = scramble_text(" (");
@@ -48,63 +39,95 @@ STORED_TEXT auto txt_option_5 = scramble_text("emergency multiselect");
 STORED_TEXT auto txt_option_6 = scramble_text("option code 6");
 STORED_TEXT auto txt_option_7 = scramble_text("multiselect");
 
+// A stored text and its length, so that a piece is copied without a search for its
+// end.
+struct Piece {
+    char* stored;
+    std::size_t length;
+};
+template <std::size_t N>
+constexpr Piece piece_of(StoredText<N>& text) {
+    return Piece{text.bytes, N - 1};
+}
+
 // The call type of the low three bits of a talkgroup ID; 0 is a normal call.
-const Text call_types[8] = {Text(),       txt_option_1, txt_option_2, txt_option_3,
-                            txt_option_4, txt_option_5, txt_option_6, txt_option_7};
+const Piece call_types[8] = {
+    {nullptr, 0},            piece_of(txt_option_1), piece_of(txt_option_2), piece_of(txt_option_3),
+    piece_of(txt_option_4), piece_of(txt_option_5), piece_of(txt_option_6), piece_of(txt_option_7),
+};
 
 // The bias that SPECIAL_NUMBER rows subtract: their commands 0x360.. carry 1..64.
 constexpr std::uint16_t NUMBER_BIAS = 0x35F;
 
-// The expansion being written: the state's template buffer and the next position.
+// An expansion is cut at 99 characters. Being a cut, it keeps the first 99 of the
+// whole expansion: so every piece goes in whole while the text is shorter than
+// that, and the end is clamped once. The buffer holds the longest piece beyond it.
+constexpr std::size_t EXPANSION_LIMIT = TEMPLATE_BUFFER_SIZE - 1;
+constexpr std::size_t PIECE_LIMIT = 40;  // " (emergency multiselect, encrypted)" is 35
+static_assert(EXPANSION_LIMIT + PIECE_LIMIT <= EXPANSION_ROOM);
+
+// The expansion being written: at out, EXPANSION_ROOM bytes, and the next position.
 struct Expansion {
-    char* buffer;  // TEMPLATE_BUFFER_SIZE bytes
+    char* out;
     const FleetMap& map;
     std::size_t pos = 0;
 };
 
-// Appends c while there is room; a long expansion is cut at 99 characters.
-inline void put_char(Expansion& e, char c) {
-    if (e.pos + 1 < TEMPLATE_BUFFER_SIZE) e.buffer[e.pos++] = c;
-}
+inline bool expansion_full(const Expansion& e) { return e.pos >= EXPANSION_LIMIT; }
 
-inline void put_text(Expansion& e, const char* text) {
-    while (*text != 0) put_char(e, *text++);
-}
-
-// Appends n characters in one piece, cut like put_char.
+// Literal words of the template, cut at the limit.
 inline void put_run(Expansion& e, const char* text, std::size_t n) {
-    const std::size_t room = TEMPLATE_BUFFER_SIZE - 1 - e.pos;
+    if (expansion_full(e)) return;
+    const std::size_t room = EXPANSION_LIMIT - e.pos;
     if (n > room) n = room;
-    move_bytes(text, e.buffer + e.pos, n);
+    std::memcpy(e.out + e.pos, text, n);
     e.pos += n;
 }
 
-// Formats straight into the buffer; format_text cuts at the room left, and the
-// count it returns says where the text ends.
-void put_formatted(Expansion& e, Text format, const FmtArg* args, std::size_t count) {
-    if (e.pos + 1 >= TEMPLATE_BUFFER_SIZE) return;
-    e.pos += format_text(e.buffer + e.pos, TEMPLATE_BUFFER_SIZE - e.pos, format, args, count) - 1;
+inline void put_piece(Expansion& e, Piece piece) {
+    if (expansion_full(e)) return;
+    std::memcpy(e.out + e.pos, Text::stored(piece.stored).str(), piece.length);
+    e.pos += piece.length;
 }
 
-void put_number(Expansion& e, Text format, std::uint16_t value) {
-    const FmtArg args[] = {arg_u16(value)};
-    put_formatted(e, format, args, std::size(args));
+// Numbers in straight-line code, as the formatter writes them: hexadecimal in upper
+// case, zero-filled to min_digits (%03x, %04x; 1 for no fill), and decimal.
+void put_hex(Expansion& e, unsigned value, unsigned min_digits) {
+    if (expansion_full(e)) return;
+    unsigned digits = value > 0xFFF ? 4 : value > 0xFF ? 3 : value > 0xF ? 2 : 1;
+    if (digits < min_digits) digits = min_digits;
+    char* const end = e.out + e.pos + digits;
+    char* p = end;
+    for (unsigned i = 0; i < digits; ++i, value >>= 4) *--p = "0123456789ABCDEF"[value & 0xF];
+    e.pos += digits;
+}
+
+void put_decimal(Expansion& e, std::int32_t signed_value) {
+    if (expansion_full(e)) return;
+    if (signed_value < 0) {
+        e.out[e.pos++] = '-';
+        signed_value = -signed_value;
+    }
+    auto value = static_cast<unsigned>(signed_value);
+    const unsigned digits = value >= 10000 ? 5 : value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    char* p = e.out + e.pos + digits;
+    do {
+        *--p = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    e.pos += digits;
 }
 
 void put_group_form(Expansion& e, std::uint16_t value) {
-    put_number(e, fmt_kind_i, static_cast<std::uint16_t>(fleet_subfleet_part(e.map, value) >> 4));
+    put_hex(e, static_cast<unsigned>(fleet_subfleet_part(e.map, value) >> 4), 3);
 }
 
 void put_value(Expansion& e, std::uint16_t value, std::uint16_t kind, bool decimal) {
     switch (kind) {
     case KIND_F:
-        put_number(e, fmt_kind_f, value & 0x3FF);
-        return;
     case KIND_G:
-        put_number(e, fmt_kind_g, value & 0x3FF);
-        return;
     case KIND_H:
-        put_number(e, fmt_kind_h, value & 0x3FF);
+        put_decimal(e, value & 0x3FF);
         return;
     case KIND_I:
     case KIND_J:
@@ -113,54 +136,67 @@ void put_value(Expansion& e, std::uint16_t value, std::uint16_t kind, bool decim
         put_group_form(e, value);
         return;
     case KIND_M:
-        put_number(e, fmt_kind_m, value);
+    case KIND_R:
+        put_hex(e, value, 4);
         return;
     case KIND_N:
     case KIND_O:
     case KIND_P:
-        put_number(e, fmt_kind_n, id_without_subfleet(e.map, value));
+        put_hex(e, id_without_subfleet(e.map, value), 4);
         return;
     case KIND_Q:
         // Inside a fleet block the value names both the group and the talking radio.
+        put_group_form(e, value);
         if (find_fleet_block(e.map, value) != nullptr) {
-            const FmtArg args[] = {arg_u16(static_cast<std::uint16_t>(fleet_subfleet_part(e.map, value) >> 4)),
-                                   arg_u16(id_without_subfleet(e.map, value))};
-            put_formatted(e, fmt_kind_q, args, std::size(args));
-        } else {
-            put_group_form(e, value);
+            put_piece(e, piece_of(txt_radio_after_group));
+            put_hex(e, id_without_subfleet(e.map, value), 4);
         }
         return;
-    case KIND_R:
-        put_number(e, fmt_kind_r, value);
-        return;
-    default: {
-        char digits[8];  // int_to_text needs 7, hex_to_text 5
+    default:
         if (decimal) {
-            int_to_text(static_cast<std::int16_t>(value), digits);
+            put_decimal(e, static_cast<std::int16_t>(value));
         } else {
-            hex_to_text(value, digits);
+            put_hex(e, value, 1);
         }
-        put_text(e, digits);
         return;
-    }
     }
 }
 
 void put_status_form(Expansion& e, std::uint16_t value) {
     const auto digit = static_cast<std::uint16_t>(value & 0xF);
-    char digits[8];  // int_to_text needs 7
     if (digit < 8) {
-        int_to_text(static_cast<std::int16_t>(digit + 1), digits);
+        put_decimal(e, digit + 1);
     } else {
-        put_text(e, Text(txt_status_code).str());
-        hex_to_text(digit, digits);
+        put_piece(e, piece_of(txt_status_code));
+        put_hex(e, digit, 1);
     }
-    put_text(e, digits);
 }
 
-// The row's special code acts on every expansion, since the summary reports what
-// it records.
-void apply_special(DecodeState& state, const RuleRow& row) {
+// The call options of a talkgroup ID in words; see append_call_options.
+void put_call_options(Expansion& e, const DecodeSetup& setup, std::uint16_t id, std::uint16_t status) {
+    // The low four bits are options only in a talkgroup ID of a newer system outside
+    // every fleet block: a system that may be of the older kind, and a block, use
+    // them for the ID itself.
+    if (status == 0 || (setup.kind_mask & SYSKIND_0) != 0 || (id & 0xF) == 0) return;
+    if (find_fleet_block(setup.fleet_map, id) != nullptr) return;
+    put_piece(e, piece_of(txt_options_open));
+    const Piece type = call_types[id & 7];
+    if (type.length != 0) {
+        put_piece(e, type);
+        if ((id & 8) != 0) put_piece(e, piece_of(txt_options_join));
+    }
+    if ((id & 8) != 0) put_piece(e, piece_of(txt_option_encrypted));
+    put_piece(e, piece_of(txt_options_close));
+}
+
+[[noreturn]] void bad_template_code() {
+    show_message(msg_bad_template_code);
+    exit_program(1);
+}
+
+}  // namespace
+
+void apply_template_special(DecodeState& state, const RuleRow& row) {
     switch (row.special) {
     case SPECIAL_MISMATCH:
         note_mismatch(state, state.window.cur.id, MismatchReason::subfleet);
@@ -176,10 +212,7 @@ void apply_special(DecodeState& state, const RuleRow& row) {
     }
 }
 
-[[noreturn]] void bad_template_code() {
-    show_message(msg_bad_template_code);
-    exit_program(1);
-}
+namespace {
 
 // What a code wrote, for its field.
 struct CodeField {
@@ -195,8 +228,11 @@ struct CodeField {
 
 // Every code becomes a field: its digits as written from field_start, or, for a
 // group and member in one, both parts in the forms the display writes them.
+// The call options, if any, were written from options_start to the end.
 void record_code_field(MessageFields& fields, const Expansion& e, const CodeField& code, std::size_t field_start,
-                       const char* options) {
+                       std::size_t options_start) {
+    const std::size_t end = e.pos < EXPANSION_LIMIT ? e.pos : EXPANSION_LIMIT;
+    if (options_start > end) options_start = end;
     FieldName name = code.name;
     if (name == FieldName::none) return;
     if (name == FieldName::by_flag) name = code.status != 0 ? FieldName::talkgroup : FieldName::radio;
@@ -206,9 +242,8 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
         if (code.raw == 0x321) add_field(fields, FieldName::digital, FieldForm::flag, 1, "", 0);
         return;
     }
-    const char* shown = e.buffer + field_start;
-    std::size_t length = e.pos - field_start;
-    if (options[0] != 0 && length >= text_length(Text(options))) length -= text_length(Text(options));
+    const char* shown = e.out + field_start;
+    const std::size_t length = field_start < options_start ? options_start - field_start : 0;
     if (code.status_form) {
         const auto digit = static_cast<std::uint16_t>(code.raw & 0xF);
         if (digit < 8) {
@@ -226,8 +261,8 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
         break;
     case KIND_Q:
         if (find_fleet_block(e.map, code.value) != nullptr) {
-            add_id_field(fields, name, fmt_kind_i, static_cast<std::uint16_t>(fleet_subfleet_part(e.map, code.value) >> 4));
-            add_id_field(fields, FieldName::radio, fmt_kind_n, id_without_subfleet(e.map, code.value));
+            add_id_field(fields, name, Text("%03x"), static_cast<std::uint16_t>(fleet_subfleet_part(e.map, code.value) >> 4));
+            add_id_field(fields, FieldName::radio, Text("%04x"), id_without_subfleet(e.map, code.value));
             break;
         }
         [[fallthrough]];
@@ -246,37 +281,26 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
         }
         break;
     }
-    if (options[0] != 0) {
-        // " (emergency, encrypted)": the words inside the brackets.
-        const std::size_t n = text_length(Text(options));
-        if (n > 3) add_field(fields, FieldName::options, FieldForm::text, 0, options + 2, n - 3);
-    }
+    // " (emergency, encrypted)": the words inside the brackets.
+    const std::size_t n = end - options_start;
+    if (n > 3) add_field(fields, FieldName::options, FieldForm::text, 0, e.out + options_start + 2, n - 3);
 }
 
 }  // namespace
 
 void append_call_options(const DecodeSetup& setup, std::uint16_t id, std::uint16_t status, char* line,
                          std::size_t cap) {
-    // The low four bits are options only in a talkgroup ID of a newer system outside
-    // every fleet block: a system that may be of the older kind, and a block, use
-    // them for the ID itself.
-    if (status == 0 || (setup.kind_mask & SYSKIND_0) != 0 || (id & 0xF) == 0) return;
-    if (find_fleet_block(setup.fleet_map, id) != nullptr) return;
-    text_append(line, cap, txt_options_open);
-    const Text type = call_types[id & 7];
-    if (text_length(type) != 0) {
-        text_append(line, cap, type);
-        if ((id & 8) != 0) text_append(line, cap, txt_options_join);
-    }
-    if ((id & 8) != 0) text_append(line, cap, txt_option_encrypted);
-    text_append(line, cap, txt_options_close);
+    char options[EXPANSION_ROOM];
+    Expansion e{options, setup.fleet_map};
+    put_call_options(e, setup, id, status);
+    options[e.pos] = 0;
+    text_append(line, cap, static_cast<const char*>(options));
 }
 
-const char* expand_template(DecodeState& state, const RuleRow& row) {
-    apply_special(state, row);
+std::size_t expand_template_into(DecodeState& state, const RuleRow& row, char* out) {
     const OswWindow& window = state.window;
     const FleetMap& map = state.setup.fleet_map;
-    Expansion e{state.template_buffer, map};
+    Expansion e{out, map};
 
     const char* source = row.template_text.str();
     const char* const source_end = source + text_length(row.template_text);
@@ -371,26 +395,31 @@ const char* expand_template(DecodeState& state, const RuleRow& row) {
         }
         std::size_t field_start = e.pos;
         if (voice_mark) {
-            if (field_value == 0x321) put_text(e, Text(txt_digital).str());
+            if (field_value == 0x321) put_piece(e, piece_of(txt_digital));
         } else if (status_form) {
             put_status_form(e, field_value);
         } else {
-            if (with_label) put_text(e, word_status != 0 ? Text(txt_label_talkgroup).str() : Text(txt_label_radio).str());
+            if (with_label) put_piece(e, word_status != 0 ? piece_of(txt_label_talkgroup) : piece_of(txt_label_radio));
             field_start = e.pos;
             put_value(e, value, kind, decimal);
         }
-        char options[TEMPLATE_BUFFER_SIZE] = {};
-        if (with_options) {
-            append_call_options(state.setup, field_value, word_status, options, sizeof options);
-            put_text(e, options);
-        }
+        const std::size_t options_start = e.pos;
+        if (with_options) put_call_options(e, state.setup, field_value, word_status);
         if (state.collect_fields) {
             const CodeField field{code_index < ROW_CODE_LIMIT ? row.code_fields[code_index] : FieldName::none,
                                   field_value, value, kind, word_status, decimal, voice_mark, status_form};
-            record_code_field(state.fields, e, field, field_start, options);
+            record_code_field(state.fields, e, field, field_start, options_start);
         }
         ++code_index;
     }
-    e.buffer[e.pos] = 0;
-    return e.buffer;
+    return e.pos < EXPANSION_LIMIT ? e.pos : EXPANSION_LIMIT;
+}
+
+const char* expand_template(DecodeState& state, const RuleRow& row) {
+    apply_template_special(state, row);
+    char work[EXPANSION_ROOM];
+    const std::size_t length = expand_template_into(state, row, work);
+    std::memcpy(state.template_buffer, work, length);
+    state.template_buffer[length] = 0;
+    return state.template_buffer;
 }

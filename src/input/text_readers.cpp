@@ -38,12 +38,44 @@ int next_line(InputReader& reader, int echo_handle, char (&line)[TEXT_LINE_SIZE]
     return 0;
 }
 
-// The digits read before the parse stopped, 0 when the token starts with no digit.
-std::uint16_t hex_prefix_value(const char* text) {
-    const char* end = nullptr;
-    std::uint16_t value = 0;
-    if (parse_hex(text, &end, &value) == 2) value = 0;
-    return value;
+// The value of each hex digit, by character; NOT_HEX for every other one.
+constexpr std::uint8_t NOT_HEX = 0xFF;
+struct HexValues {
+    std::uint8_t of[256];
+};
+constexpr HexValues make_hex_values() {
+    HexValues table{};
+    for (unsigned c = 0; c < 256; ++c) {
+        table.of[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                      : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                      : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                                             : NOT_HEX;
+    }
+    return table;
+}
+constexpr HexValues hex_values = make_hex_values();
+
+// The value of the hex digits the token of length characters starts with, 0 when
+// it starts with none: what parse_hex reads of it, since four digits never
+// overflow.
+std::uint16_t hex_prefix_value(const char* token, std::size_t length) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned digit = hex_values.of[static_cast<unsigned char>(token[i])];
+        if (digit == NOT_HEX) break;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+// "G 308 2A5C": one character, three, four, single blanks between them and none
+// around. The general reading finds the same three tokens in such a line; this
+// test is a fifth of its cost. (The recorder and the generator write every line so.)
+// Tested from the front, so that nothing past the end of a shorter line is read.
+inline bool solid(char c) { return c != 0 && !char_is(c, CC_SPACE); }
+bool is_usual_layout(const char* line) {
+    return solid(line[0]) && line[1] == ' ' && solid(line[2]) && solid(line[3]) && solid(line[4]) &&
+           line[5] == ' ' && solid(line[6]) && solid(line[7]) && solid(line[8]) && solid(line[9]) && line[10] == 0;
 }
 
 }  // namespace
@@ -51,22 +83,43 @@ std::uint16_t hex_prefix_value(const char* text) {
 int read_text_osw(InputReader& reader, const Options& options, int echo_handle, Osw& slot) {
     if (options.alt_text) return read_alt_text_osw(reader, echo_handle, slot);
     char line[TEXT_LINE_SIZE];
-    char token[TEXT_LINE_SIZE];
     for (;;) {
         if (next_line(reader, echo_handle, line) != 0) return -1;
-        if (word_count(line) != 3) continue;
+        // The tokens in one pass over the line, as word_count and word_copy find
+        // them; a fourth one is enough to pass the line over. (Copying each token
+        // out was most of the reading of a text capture.)
+        const char* token_start[3];
+        std::size_t token_length[3];
+        if (is_usual_layout(line)) {
+            // The layout of nearly every line: the three tokens stand where they do.
+            slot.id = hex_prefix_value(line + 6, 4);
+            slot.cmd = hex_prefix_value(line + 2, 3);
+            slot.status = line[0] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
+            return 0;
+        }
+        int tokens = 0;
+        const char* p = line;
+        for (;;) {
+            while (char_is(*p, CC_SPACE)) ++p;
+            if (*p == 0 || tokens == 3) break;
+            const char* const start = p;
+            while (*p != 0 && !char_is(*p, CC_SPACE)) ++p;
+            token_start[tokens] = start;
+            token_length[tokens] = static_cast<std::size_t>(p - start);
+            ++tokens;
+        }
+        if (tokens != 3 || *p != 0) continue;
         // Third token first, so the first one wins when two have the same length.
-        for (int n = 3; n >= 1; --n) {
-            if (word_copy(line, n, token, sizeof token) != 0) continue;
-            switch (text_length(static_cast<const char*>(token))) {
+        for (int n = 2; n >= 0; --n) {
+            switch (token_length[n]) {
             case 1:
-                slot.status = token[0] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
+                slot.status = token_start[n][0] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
                 break;
             case 3:
-                slot.cmd = hex_prefix_value(token);
+                slot.cmd = hex_prefix_value(token_start[n], 3);
                 break;
             case 4:
-                slot.id = hex_prefix_value(token);
+                slot.id = hex_prefix_value(token_start[n], 4);
                 break;
             default:
                 break;

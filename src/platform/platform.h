@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "text/text.h"
@@ -111,8 +112,23 @@ struct InputReader {
 // Starts the reader where the handle stands (offset 0 when the handle cannot tell):
 // the capture begins there, and record_pos counts in offsets of the file.
 void reader_init(InputReader& reader, std::uint16_t handle);
+// reader_read for a record that does not lie whole in the buffer.
+int reader_read_across(InputReader& reader, void* dest, std::uint16_t n);
+
+// Both passes take every record through here, and nearly every record lies whole in
+// the buffer: that case is a plain copy, inline, and with the fixed size of a record
+// form the compiler moves it without a library call. (Out of line, the call was a
+// fifth of the pre-scan's instructions.)
 // Bytes delivered (1..n; fewer only at the end of the input), or -1 when none is left.
-int reader_read(InputReader& reader, void* dest, std::uint16_t n);
+inline int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
+    reader.record_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
+    if (n > 0 && n <= reader.buffer_end - reader.read_ptr) {
+        std::memcpy(dest, reader.buffer + reader.read_ptr, n);
+        reader.read_ptr += n;
+        return n;
+    }
+    return reader_read_across(reader, dest, n);
+}
 // Characters stored (0 for an empty line), or -1 at the end of the input; dest (n
 // bytes) is always terminated; CR and LF are never stored.
 int reader_read_line(InputReader& reader, char* dest, std::uint16_t n);
@@ -171,6 +187,20 @@ int write_shown(std::uint16_t handle, Text text);
 int show_message(Text text);
 // Writes out whatever is buffered. 0, or 1 when some of it could not be written.
 int output_flush();
+
+// Direct lines: a line written straight into the output buffer, for the log's
+// lines, which come by the million. output_reserve gives room for up to
+// DIRECT_LINE_LIMIT bytes of the handle's output (everything written before it
+// stays in order before it); the caller writes its text there, with LF as the line
+// end as in every text, and hands it back with output_commit(one past its last
+// byte), which turns each LF into the output's line end. Nothing else may write in
+// between. output_commit returns 0, or 1 when a write it needed failed.
+constexpr std::size_t DIRECT_LINE_LIMIT = 512;
+char* output_reserve(std::uint16_t handle);
+int output_commit(char* end);
+// output_commit for a line whose one LF is its last byte, as the caller knows: no
+// search for the LFs.
+int output_commit_line(char* end);
 
 constexpr std::size_t PRINT_BUFFER_SIZE = 256;
 

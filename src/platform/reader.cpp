@@ -134,9 +134,8 @@ std::size_t buffered(const InputReader& reader) {
 }
 
 // The general case of reader_read: the record runs past the buffered bytes, so
-// it is taken piece by piece across refills. Kept out of line: built into
-// reader_read, its registers would be saved and restored for every record.
-[[gnu::noinline]] int read_across_refills(InputReader& reader, char* out, std::uint16_t n) {
+// it is taken piece by piece across refills.
+int read_across_refills(InputReader& reader, char* out, std::uint16_t n) {
     int total = 0;
     while (n > 0) {
         const std::size_t take = n < buffered(reader) ? n : buffered(reader);
@@ -165,23 +164,8 @@ void reader_init(InputReader& reader, std::uint16_t handle) {
     reader.error = 0;
 }
 
-int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
+int reader_read_across(InputReader& reader, void* dest, std::uint16_t n) {
     reader.record_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
-    // Both passes take every record through here, and all but one record in 256
-    // lies whole in the buffer: that case is a plain copy. The fixed sizes of the
-    // two record forms let the compiler move them without a library call.
-    if (n > 0 && n <= buffered(reader)) {
-        const char* source = reader.buffer + reader.read_ptr;
-        if (n == 4) {
-            std::memcpy(dest, source, 4);
-        } else if (n == 6) {
-            std::memcpy(dest, source, 6);
-        } else {
-            std::memcpy(dest, source, n);
-        }
-        reader.read_ptr += n;
-        return n;
-    }
     return read_across_refills(reader, static_cast<char*>(dest), n);
 }
 
@@ -191,6 +175,29 @@ int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
 int reader_read_line(InputReader& reader, char* dest, std::uint16_t n) {
     reader.record_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
     if (n == 0) return 0;  // no room even for the terminator
+    // Nearly every line of a text capture lies whole in the buffer and within the
+    // room: one pass copies it and drops its CRs. A line whose LF is not within
+    // reach takes the general way below, from its start.
+    {
+        const std::size_t reach = n - 1u < buffered(reader) ? n - 1u : buffered(reader);
+        const char* const start = reader.buffer + reader.read_ptr;
+        const char* const lf = find_byte(start, reach, '\n');
+        if (lf != nullptr) {
+            const auto length = static_cast<std::size_t>(lf - start);
+            reader.read_ptr += length + 1;
+            std::size_t kept = length;
+            if (find_byte(start, length, '\r') == nullptr) {
+                std::memcpy(dest, start, length);
+            } else {
+                kept = 0;
+                for (std::size_t i = 0; i < length; ++i) {
+                    if (start[i] != '\r') dest[kept++] = start[i];
+                }
+            }
+            dest[kept] = 0;
+            return static_cast<int>(kept);
+        }
+    }
     int total = 0;
     std::uint16_t room = static_cast<std::uint16_t>(n - 1);
     bool found = false;

@@ -30,9 +30,10 @@ struct Output {
     std::uint16_t handle;  // whose bytes wait
     std::size_t used;
     bool lost;  // some of the output could not be written
+    bool reserve_failed;  // a write that output_reserve needed failed; output_commit reports it
     char bytes[OUTPUT_BUFFER_SIZE];
 };
-Output output = {HANDLE_STDOUT, 0, false, {}};
+Output output = {HANDLE_STDOUT, 0, false, false, {}};
 
 // The line end of every handle: a setting of the whole output, like its buffer.
 const char* line_end = "\r\n";
@@ -186,6 +187,31 @@ int put_text(std::uint16_t handle, const char* text) {
 
 bool ends_input(int signal_number) { return signal_number == SIGINT || signal_number == SIGTERM; }
 
+// Turns the LFs of the count bytes at start into the line end, in place; the room
+// after them holds count more. Returns the end of the converted bytes. A line of the
+// log has one LF, at its end: one search finds it, and the rest is a store.
+char* convert_line_ends(char* start, std::size_t count) {
+    char* end = start + count;
+    if (line_end_length == 1) return end;
+    const char* lf = find_byte(start, count, '\n');
+    if (lf == nullptr) return end;
+    if (lf == end - 1) {
+        end[-1] = '\r';
+        end[0] = '\n';
+        return end + 1;
+    }
+    std::size_t lf_count = 0;
+    for (const char* p = lf; p < end; ++p) lf_count += *p == '\n' ? 1 : 0;
+    // From the back, so that every byte moves once and nothing is overwritten first.
+    char* out = end + lf_count;
+    for (const char* p = end; p > start;) {
+        const char c = *--p;
+        *--out = c;
+        if (c == '\n') *--out = '\r';
+    }
+    return end + lf_count;
+}
+
 extern "C" void on_end_signal(int signal_number) {
     if (end_signal != 0) {
         // The second one: the finished lines could not be written in time; end now.
@@ -246,6 +272,57 @@ int show_message(Text text) {
     return failed;
 }
 
+char* output_reserve(std::uint16_t handle) {
+    // Twice the line, for a line end of two bytes in place of every LF.
+    constexpr std::size_t room = 2 * DIRECT_LINE_LIMIT;
+    bool ok = true;
+    if (handle == HANDLE_STDERR || handle != output.handle) {
+        ok = write_out(output.used);
+        output.handle = handle;
+    } else if (room > OUTPUT_BUFFER_SIZE - output.used) {
+        ok = write_out(whole_lines());
+        if (room > OUTPUT_BUFFER_SIZE - output.used) ok = write_out(output.used) && ok;
+    }
+    output.reserve_failed = !ok;
+    return output.bytes + output.used;
+}
+
+namespace {
+
+// Takes the converted bytes [output.bytes + used, end) into the output.
+int take_committed(char* end) {
+    char* const start = output.bytes + output.used;
+    const auto n = static_cast<std::size_t>(end - start);
+    int failed = output.reserve_failed ? 1 : 0;
+    output.reserve_failed = false;
+    if (output.handle == HANDLE_STDERR) {
+        // Standard error is never kept waiting: the bytes go out now, and the buffer
+        // is the stdout's again.
+        if (!platform_write_all(platform_fd(HANDLE_STDERR), start, n)) failed = 1;
+        output.handle = HANDLE_STDOUT;
+    } else {
+        output.used += n;
+        after_text();
+    }
+    check_end_signal();
+    return failed;
+}
+
+}  // namespace
+
+int output_commit(char* end) {
+    char* const start = output.bytes + output.used;
+    return take_committed(convert_line_ends(start, static_cast<std::size_t>(end - start)));
+}
+
+int output_commit_line(char* end) {
+    if (line_end_length == 2) {
+        end[-1] = line_end[0];
+        *end++ = line_end[1];
+    }
+    return take_committed(end);
+}
+
 int output_flush() {
     return write_out(output.used) ? 0 : 1;
 }
@@ -256,6 +333,7 @@ void writer_reset_state() {
     output.handle = HANDLE_STDOUT;
     output.used = 0;
     output.lost = false;
+    output.reserve_failed = false;
     output_redirected = -1;
     line_buffered = false;
     signals_end_input = false;

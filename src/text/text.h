@@ -89,8 +89,18 @@ public:
         return t;
     }
 
-    // The plain text; valid while this Text lives.
-    const char* str() const;
+    // The plain text; valid while this Text lives. Inline: a stored text is made
+    // plain on its first use only, and every later use is this one test of its
+    // first byte, which a plain text never has in the header range. (Log lines read
+    // a few stored texts each; the call was a twentieth of a busy run.)
+    const char* str() const {
+        if (is_char_) return one_;
+        if (stored_ != nullptr) {
+            const auto first = static_cast<unsigned char>(stored_[0]);
+            return first >= 0x80 && first <= 0x9F ? descramble_text(stored_) : stored_;
+        }
+        return plain_ != nullptr ? plain_ : "";
+    }
     constexpr bool is_char() const { return is_char_; }
     constexpr char character() const { return one_[0]; }
     constexpr bool is_stored() const { return stored_ != nullptr; }

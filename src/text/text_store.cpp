@@ -29,12 +29,6 @@ char* descramble_text(char* text) {
     return text;
 }
 
-const char* Text::str() const {
-    if (is_char_) return one_;
-    if (stored_ != nullptr) return descramble_text(stored_);
-    return plain_ != nullptr ? plain_ : "";
-}
-
 void text_store_wipe() {
     char* const start = __start_oswlog_texts;
     char* const stop = __stop_oswlog_texts;

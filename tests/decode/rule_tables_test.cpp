@@ -317,6 +317,8 @@ bool has_template(const RuleRow& row) { return text_length(row.template_text) !=
     const std::string text = result;
     if (text.find('&') != std::string::npos) return ::testing::AssertionFailure() << "code left in: " << text;
     if (text.size() > TEMPLATE_BUFFER_SIZE - 1) return ::testing::AssertionFailure() << "too long: " << text;
+    // The log line of a row is written with its one line end assumed at its end.
+    if (text.find('\n') != std::string::npos) return ::testing::AssertionFailure() << "line end inside: " << text;
     const char* source = row.template_text.str();
     std::size_t at = 0;
     bool ends_with_code = false;

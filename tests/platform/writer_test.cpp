@@ -235,6 +235,67 @@ TEST(OutputWriter, AFullBufferWritesOnlyWholeLines) {
     EXPECT_EQ(h.output(), expected);
 }
 
+// A line written straight into the buffer must come out as write_text would have
+// written it: same line ends, same order with the other writes, whatever handle.
+TEST(OutputWriter, DirectLinesComeOutAsWrittenTexts) {
+    const auto direct = [](std::uint16_t handle, const std::string& text) {
+        char* start = output_reserve(handle);
+        text.copy(start, text.size());
+        return output_commit(start + text.size());
+    };
+    const struct {
+        const char* name;
+        LineEnd line_end;
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"one line", LineEnd::crlf, "CCC S IIII  text\n", "CCC S IIII  text\r\n"},
+        {"no line end", LineEnd::crlf, "start", "start"},
+        {"LFs inside and at the end", LineEnd::crlf, "a\nb\n\nc\n", "a\r\nb\r\n\r\nc\r\n"},
+        {"LF inside, none at the end", LineEnd::crlf, "a\nb", "a\r\nb"},
+        {"nothing", LineEnd::crlf, "", ""},
+        {"LF line ends", LineEnd::lf, "a\nb\n", "a\nb\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundHandles h;
+        set_line_end(c.line_end);
+        write_text(HANDLE_STDOUT, "before\n");
+        EXPECT_EQ(direct(HANDLE_STDOUT, c.text), 0);
+        write_text(HANDLE_STDOUT, "after");
+        const std::string line_end = c.line_end == LineEnd::crlf ? "\r\n" : "\n";
+        EXPECT_EQ(h.output(), "before" + line_end + c.written + "after");
+    }
+    // To standard error the line goes out at once, after what waited for stdout.
+    BoundHandles h;
+    platform_bind_for_test(h.in, h.out, h.out, "", "/tmp/");
+    write_text(HANDLE_STDOUT, "log\n");
+    EXPECT_EQ(direct(HANDLE_STDERR, "bell\n"), 0);
+    EXPECT_EQ(temp_fd_contents(h.out), "log\r\nbell\r\n");
+    EXPECT_EQ(direct(HANDLE_STDOUT, "more\n"), 0);
+    platform_flush();
+    EXPECT_EQ(temp_fd_contents(h.out), "log\r\nbell\r\nmore\r\n");
+}
+
+// Direct lines fill the buffer like any text: what goes out early is whole lines.
+TEST(OutputWriter, DirectLinesFillTheBufferWithWholeLines) {
+    BoundHandles h;
+    const std::string line(97, 'd');
+    std::string expected;
+    for (int i = 0; i < 1500; ++i) {  // over twice the buffer
+        write_text(HANDLE_STDOUT, "head ");
+        char* start = output_reserve(HANDLE_STDOUT);
+        (line + "\n").copy(start, line.size() + 1);
+        output_commit(start + line.size() + 1);
+        expected += "head " + line + "\r\n";
+        const std::string written = temp_fd_contents(h.out);
+        if (!written.empty()) {
+            ASSERT_EQ(written.substr(written.size() - 2), "\r\n");
+        }
+    }
+    EXPECT_EQ(h.output(), expected);
+}
+
 TEST(OutputWriter, FormattedOutput) {
     BoundHandles h;
     text_store_prepare();  // the formatter's digit table, as at start-up
