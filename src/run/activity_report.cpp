@@ -2,6 +2,8 @@
 // talkgroup, radio and channel, busiest first; a table of at most 100 columns in the
 // text form, one object in JSON.
 #include <algorithm>
+#include <iterator>
+#include <tuple>
 
 #include "decode/decode.h"
 #include "platform/platform.h"
@@ -45,47 +47,37 @@ void when_text(std::uint32_t time, std::uint32_t record, char (&out)[CELL_SIZE])
     }
 }
 
-std::size_t sort_by_talkgroup(ActivityCounts& counts) {
+// The entries that saw a message, into counts.order busiest first: by key, largest
+// first, and the lower ID or channel on a tie. Returns how many.
+template <typename Entry, std::size_t N, typename Key>
+std::size_t sort_active(ActivityCounts& counts, const Entry (&entries)[N], Key key) {
+    static_assert(N <= std::size(ActivityCounts{}.order));
     std::size_t n = 0;
-    for (std::size_t id = 0; id < ACTIVITY_ID_COUNT; ++id)
-        if (counts.talkgroups[id].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(id);
-    std::sort(counts.order, counts.order + n, [&counts](std::uint16_t a, std::uint16_t b) {
-        const TalkgroupActivity& x = counts.talkgroups[a];
-        const TalkgroupActivity& y = counts.talkgroups[b];
-        if (x.calls != y.calls) return x.calls > y.calls;
-        if (x.grants + x.updates != y.grants + y.updates) return x.grants + x.updates > y.grants + y.updates;
-        if (x.messages != y.messages) return x.messages > y.messages;
+    for (std::size_t i = 0; i < N; ++i)
+        if (entries[i].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(i);
+    std::sort(counts.order, counts.order + n, [&entries, &key](std::uint16_t a, std::uint16_t b) {
+        const auto key_a = key(entries[a]);
+        const auto key_b = key(entries[b]);
+        if (key_a != key_b) return key_a > key_b;
         return a < b;
     });
     return n;
+}
+
+std::size_t sort_by_talkgroup(ActivityCounts& counts) {
+    return sort_active(counts, counts.talkgroups, [](const TalkgroupActivity& x) {
+        return std::make_tuple(x.calls, x.grants + x.updates, x.messages);
+    });
 }
 
 std::size_t sort_by_radio(ActivityCounts& counts) {
-    std::size_t n = 0;
-    for (std::size_t id = 0; id < ACTIVITY_ID_COUNT; ++id)
-        if (counts.radios[id].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(id);
-    std::sort(counts.order, counts.order + n, [&counts](std::uint16_t a, std::uint16_t b) {
-        const RadioActivity& x = counts.radios[a];
-        const RadioActivity& y = counts.radios[b];
-        if (x.grants != y.grants) return x.grants > y.grants;
-        if (x.messages != y.messages) return x.messages > y.messages;
-        return a < b;
-    });
-    return n;
+    return sort_active(counts, counts.radios,
+                       [](const RadioActivity& x) { return std::make_tuple(x.grants, x.messages); });
 }
 
 std::size_t sort_by_channel(ActivityCounts& counts) {
-    std::size_t n = 0;
-    for (std::size_t channel = 0; channel < ACTIVITY_CHANNEL_COUNT; ++channel)
-        if (counts.channels[channel].messages != 0) counts.order[n++] = static_cast<std::uint16_t>(channel);
-    std::sort(counts.order, counts.order + n, [&counts](std::uint16_t a, std::uint16_t b) {
-        const ChannelActivity& x = counts.channels[a];
-        const ChannelActivity& y = counts.channels[b];
-        if (x.grants != y.grants) return x.grants > y.grants;
-        if (x.calls != y.calls) return x.calls > y.calls;
-        return a < b;
-    });
-    return n;
+    return sort_active(counts, counts.channels,
+                       [](const ChannelActivity& x) { return std::make_tuple(x.grants, x.calls); });
 }
 
 // The talkgroup with the most calls on each channel (the lower ID on a tie), and its
