@@ -10,17 +10,6 @@
 
 namespace {
 
-// The words stay until the next read: the record points into them, as into argv.
-std::vector<std::string> words;
-
-CommandLine read(const std::string& tail) {
-    words = split_arguments(tail);
-    std::vector<const char*> arguments;
-    for (const std::string& word : words) arguments.push_back(word.c_str());
-    CommandLine line;
-    read_command_line(static_cast<int>(arguments.size()), arguments.data(), line);
-    return line;
-}
 
 // The switches of a command line as letters: q 6 t a o r e h v c.
 std::string switches(const CommandLine& line) {
@@ -66,7 +55,7 @@ TEST(CommandLine, SwitchesCapturesAndMisuses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
-        const CommandLine line = read(c.tail);
+        const CommandLine line = read_command_line_of(c.tail);
         EXPECT_EQ(switches(line), c.switches);
         EXPECT_EQ(line.captures, c.captures);
         EXPECT_EQ(line.reads_stdin, c.reads_stdin);
@@ -75,9 +64,9 @@ TEST(CommandLine, SwitchesCapturesAndMisuses) {
 }
 
 TEST(CommandLine, FleetMapFileAndTheFirstMisuse) {
-    CommandLine line = read("--fleetmap=a.txt --fleetmap=b=c.txt");
+    CommandLine line = read_command_line_of("--fleetmap=a.txt --fleetmap=b=c.txt");
     EXPECT_STREQ(line.fleet_map_file, "b=c.txt");  // the last one given, whole after the first '='
-    line = read("--bogus --quiet=1");
+    line = read_command_line_of("--bogus --quiet=1");
     EXPECT_EQ(line.misuse, Misuse::unknown_option);
     EXPECT_STREQ(line.misused, "--bogus");
 }
@@ -86,7 +75,7 @@ TEST(CommandLine, FleetMapFileAndTheFirstMisuse) {
 // along the command line still counts.
 TEST(CommandLine, EveryArgumentIsRead) {
     const std::string tail = std::string(200, 'x') + ".osw " + std::string(200, 'y') + ".osw -Q";
-    const CommandLine line = read(tail);
+    const CommandLine line = read_command_line_of(tail);
     EXPECT_EQ(switches(line), "q");
     EXPECT_EQ(line.captures, 2);
 }

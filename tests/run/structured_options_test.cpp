@@ -10,48 +10,38 @@
 
 namespace {
 
-std::vector<std::string> words;
-
-CommandLine read(const std::string& tail) {
-    words = split_arguments(tail);
-    std::vector<const char*> arguments;
-    for (const std::string& word : words) arguments.push_back(word.c_str());
-    CommandLine line;
-    read_command_line(static_cast<int>(arguments.size()), arguments.data(), line);
-    return line;
-}
 
 std::vector<unsigned> values(const FilterList& list) { return {list.values, list.values + list.count}; }
 
 TEST(StructuredOptions, FormsAndSwitches) {
-    EXPECT_EQ(read("--json").options.form, OutputForm::json);
-    EXPECT_EQ(read("--csv").options.form, OutputForm::csv);
-    EXPECT_EQ(read("-T").options.form, OutputForm::text);
-    const CommandLine line = read("--no-idle --activity");
+    EXPECT_EQ(read_command_line_of("--json").options.form, OutputForm::json);
+    EXPECT_EQ(read_command_line_of("--csv").options.form, OutputForm::csv);
+    EXPECT_EQ(read_command_line_of("-T").options.form, OutputForm::text);
+    const CommandLine line = read_command_line_of("--no-idle --activity");
     EXPECT_TRUE(line.options.no_idle);
     EXPECT_TRUE(line.options.activity);
     // "--activity" holds -A and "--talkgroup" -T: long options are never searched for them.
     EXPECT_FALSE(line.options.alt_text);
-    EXPECT_FALSE(read("--talkgroup=234").options.text);
+    EXPECT_FALSE(read_command_line_of("--talkgroup=234").options.text);
     EXPECT_EQ(line.misuse, Misuse::none);
 }
 
 TEST(StructuredOptions, EchoIsLeftOutOfAStructuredForm) {
-    EXPECT_TRUE(read("-T -ECHO").options.echo);
-    EXPECT_FALSE(read("-T -ECHO --json").options.echo);
+    EXPECT_TRUE(read_command_line_of("-T -ECHO").options.echo);
+    EXPECT_FALSE(read_command_line_of("-T -ECHO --json").options.echo);
 }
 
 TEST(StructuredOptions, Lists) {
-    const CommandLine line = read("--talkgroup=234,1b7 --radio=4031 --channel=450,0,1023 --message=affiliation,patch");
+    const CommandLine line = read_command_line_of("--talkgroup=234,1b7 --radio=4031 --channel=450,0,1023 --message=affiliation,patch");
     EXPECT_EQ(line.misuse, Misuse::none);
     EXPECT_EQ(values(line.options.talkgroups), (std::vector<unsigned>{0x234, 0x1B7}));
     EXPECT_EQ(values(line.options.radios), (std::vector<unsigned>{0x4031}));
     EXPECT_EQ(values(line.options.channels), (std::vector<unsigned>{450, 0, 1023}));
     EXPECT_STREQ(line.options.message_names, ",affiliation,patch,");
     EXPECT_TRUE(line.options.filtering());
-    EXPECT_FALSE(read("--json").options.filtering());
+    EXPECT_FALSE(read_command_line_of("--json").options.filtering());
     // Two --message options add up.
-    EXPECT_STREQ(read("--message=a --message=b").options.message_names, ",a,b,");
+    EXPECT_STREQ(read_command_line_of("--message=a --message=b").options.message_names, ",a,b,");
 }
 
 TEST(StructuredOptions, BadValuesAreMisuses) {
@@ -68,11 +58,11 @@ TEST(StructuredOptions, BadValuesAreMisuses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.tail);
-        EXPECT_EQ(read(c.tail).misuse, c.misuse);
+        EXPECT_EQ(read_command_line_of(c.tail).misuse, c.misuse);
     }
     std::string many = "--radio=1";
     for (int i = 0; i < static_cast<int>(FILTER_VALUE_LIMIT); ++i) many += ",1";
-    EXPECT_EQ(read(many).misuse, Misuse::bad_value);  // one value more than a list holds
+    EXPECT_EQ(read_command_line_of(many).misuse, Misuse::bad_value);  // one value more than a list holds
 }
 
 TEST(StructuredOptions, BadValueStopsTheRunBeforeReading) {

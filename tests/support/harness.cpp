@@ -100,3 +100,13 @@ std::string without_cr(const std::string& text) {
         if (c != '\r') plain.push_back(c);
     return plain;
 }
+
+CommandLine read_command_line_of(const std::string& tail) {
+    static std::vector<std::string> words;
+    words = split_arguments(tail);
+    std::vector<const char*> arguments;
+    for (const std::string& word : words) arguments.push_back(word.c_str());
+    CommandLine line;
+    read_command_line(static_cast<int>(arguments.size()), arguments.data(), line);
+    return line;
+}

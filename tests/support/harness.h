@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "run/run.h"
+
 struct RunResult {
     std::string out;  // standard output, CR LF line ends as written
     std::string err;  // standard error
@@ -27,6 +29,10 @@ std::string word4(unsigned cmd, unsigned id, bool group);
 
 // The words of a tail, split at blanks and tabs, as a shell splits them.
 std::vector<std::string> split_arguments(const std::string& tail);
+
+// The command line of a tail split at blanks. Its texts point into words kept until
+// the next call, as a real command line's point into argv.
+CommandLine read_command_line_of(const std::string& tail);
 
 // Output lines without their CR LF.
 std::string without_cr(const std::string& text);
