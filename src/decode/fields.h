@@ -191,5 +191,50 @@ constexpr CodeFields template_fields(std::string_view text) {
     return fields;
 }
 
+// A template cut into pieces, so that an expansion neither searches its text for
+// codes nor measures it: each piece is the words before a code and the code itself;
+// the last piece of a whole template is the words after its last code.
+constexpr char PIECE_END = 0;     // field of the last piece: no code follows its words
+constexpr char PIECE_BAD = '?';   // field of a code without a field letter
+struct TemplatePiece {
+    std::uint16_t literal_start = 0;  // in the template text
+    std::uint16_t literal_length = 0;
+    std::uint16_t modifiers_start = 0;
+    std::uint16_t modifiers_length = 0;
+    char field = PIECE_END;  // 'C', 'I', 'c', 'i', PIECE_END or PIECE_BAD
+};
+constexpr std::size_t TEMPLATE_PIECE_LIMIT = ROW_CODE_LIMIT + 1;
+struct TemplatePieces {
+    TemplatePiece items[TEMPLATE_PIECE_LIMIT] = {};
+    std::uint8_t count = 0;
+    std::size_t next = 0;  // where in the text cutting stopped: its end once the last piece is in
+};
+
+// Cuts text, from position from, into at most TEMPLATE_PIECE_LIMIT pieces. The
+// last piece of the text has the field PIECE_END (or PIECE_BAD, where cutting
+// stops); a text with more codes than that is cut again from pieces.next.
+constexpr TemplatePieces cut_template(std::string_view text, std::size_t from = 0) {
+    TemplatePieces pieces;
+    std::size_t at = from;
+    while (pieces.count < TEMPLATE_PIECE_LIMIT) {
+        TemplatePiece& piece = pieces.items[pieces.count++];
+        std::size_t code = at;
+        while (code < text.size() && text[code] != '&') ++code;
+        piece.literal_start = static_cast<std::uint16_t>(at);
+        piece.literal_length = static_cast<std::uint16_t>(code - at);
+        if (code >= text.size() || code + 1 >= text.size() || !is_field_letter(text[code + 1])) {
+            piece.field = code >= text.size() ? PIECE_END : PIECE_BAD;
+            at = text.size();
+            break;
+        }
+        piece.field = text[code + 1];
+        at = code_end(text, code);
+        piece.modifiers_start = static_cast<std::uint16_t>(code + 2);
+        piece.modifiers_length = static_cast<std::uint16_t>(at - (code + 2));
+    }
+    pieces.next = at;
+    return pieces;
+}
+
 // The name as structured output writes it.
 Text field_name_text(FieldName name);

@@ -338,6 +338,9 @@ struct RuleTable {
 consteval void copy_code_fields(RuleRow& row, const char* plain) {
     const CodeFields fields = template_fields(plain);
     for (std::size_t i = 0; i < ROW_CODE_LIMIT; ++i) row.code_fields[i] = fields.names[i];
+    // A template of the tables is cut once, here, and whole: every code names a field.
+    row.pieces = cut_template(plain);
+    if (row.pieces.items[row.pieces.count - 1].field != PIECE_END) throw "a template code without a field letter";
 }
 
 template <class Table, auto& templates, std::size_t... I>

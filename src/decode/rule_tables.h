@@ -125,6 +125,7 @@ struct RuleRow {
     RowName name;
     Text template_text;
     FieldName code_fields[ROW_CODE_LIMIT];  // the field of each code of the template, in order
+    TemplatePieces pieces;                  // the template cut while compiling; none in a row made at run time
 };
 
 constexpr std::size_t MAIN_RULE_COUNT = 83;

@@ -75,12 +75,31 @@ struct Expansion {
 
 inline bool expansion_full(const Expansion& e) { return e.pos >= EXPANSION_LIMIT; }
 
+// A short copy in a few moves of fixed size, overlapping where the length is not a
+// multiple of them: the runs of a template are 0 to 99 bytes, and the compiler's own
+// copy of a length it knows to be that small is a string instruction that costs more
+// than the copy (a sixth of the expansion's time on a busy capture).
+inline void copy_short(char* to, const char* from, std::size_t n) {
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
+        std::memcpy(to + n - 16, from + n - 16, 16);
+    } else if (n >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + n - 8, from + n - 8, 8);
+    } else if (n >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + n - 4, from + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
+    }
+}
+
 // Literal words of the template, cut at the limit.
 inline void put_run(Expansion& e, const char* text, std::size_t n) {
     if (expansion_full(e)) return;
     const std::size_t room = EXPANSION_LIMIT - e.pos;
     if (n > room) n = room;
-    std::memcpy(e.out + e.pos, text, n);
+    copy_short(e.out + e.pos, text, n);
     e.pos += n;
 }
 
@@ -297,62 +316,66 @@ void append_call_options(const DecodeSetup& setup, std::uint16_t id, std::uint16
     text_append(line, cap, static_cast<const char*>(options));
 }
 
-std::size_t expand_template_into(DecodeState& state, const RuleRow& row, char* out) {
-    const OswWindow& window = state.window;
-    const FleetMap& map = state.setup.fleet_map;
-    Expansion e{out, map};
+namespace {
 
-    const char* source = row.template_text.str();
-    const char* const source_end = source + text_length(row.template_text);
-    // Once a 'd' modifier appears, every later plain number of this template is
-    // decimal, whatever its own modifiers.
-    bool decimal = false;
+// What an expansion carries from one code to the next.
+struct CodeCursor {
+    bool decimal = false;        // once a 'd' modifier appears, every later plain number is decimal
     std::size_t code_index = 0;  // which code of the template, for its field name
-    while (source < source_end) {
-        // The words up to the next code go over in one piece.
-        const char* code = find_byte(source, static_cast<std::size_t>(source_end - source), '&');
-        const char* const run_end = code != nullptr ? code : source_end;
-        put_run(e, source, static_cast<std::size_t>(run_end - source));
-        if (code == nullptr) break;
-        source = code + 1;
+};
+
+// Writes the pieces of a template: each one's words, then its code.
+void expand_pieces(DecodeState& state, const RuleRow& row, const char* text, const TemplatePieces& pieces,
+                   Expansion& e, CodeCursor& cursor) {
+    const OswWindow& window = state.window;
+    for (std::size_t p = 0; p < pieces.count; ++p) {
+        const TemplatePiece& piece = pieces.items[p];
+        put_run(e, text + piece.literal_start, piece.literal_length);
         std::uint16_t value;
         std::uint16_t kind;
-        switch (*source) {
+        std::uint16_t word_status;
+        switch (piece.field) {
         case 'C':
             value = window.cur.cmd;
             kind = row.cmd_test;
+            word_status = window.cur.status;
             break;
         case 'I':
             value = window.cur.id;
             kind = row.id_test;
+            word_status = window.cur.status;
             break;
         case 'c':
             value = window.next.cmd;
             kind = row.next_cmd_test;
+            word_status = window.next.status;
             break;
         case 'i':
             value = window.next.id;
             kind = row.next_id_test;
+            word_status = window.next.status;
             break;
-        default:  // the end of the template included
+        case PIECE_END:
+            return;
+        default:
             bad_template_code();
         }
-        // The field's own value and word, for the modifiers that show what it means.
+        // The field's own value, for the modifiers that show what it means.
         const std::uint16_t field_value = value;
-        const std::uint16_t word_status = (*source == 'C' || *source == 'I') ? window.cur.status : window.next.status;
         bool with_options = false;
         bool with_label = false;
         bool voice_mark = false;
         bool status_form = false;
-        ++source;
-        while (char_is(*source, CC_LOWER)) {
-            switch (*source) {
+        const char* modifier = text + piece.modifiers_start;
+        const char* const modifiers_end = modifier + piece.modifiers_length;
+        for (; modifier < modifiers_end; ++modifier) {
+            switch (*modifier) {
             case 'b':
                 value = static_cast<std::uint16_t>(value - (row.special == SPECIAL_NUMBER ? NUMBER_BIAS : row.special));
                 kind = KIND_ANY;
                 break;
             case 'd':
-                decimal = true;
+                cursor.decimal = true;
                 kind = KIND_ANY;
                 break;
             case 'h':
@@ -366,7 +389,7 @@ std::size_t expand_template_into(DecodeState& state, const RuleRow& row, char* o
                 kind = KIND_N;
                 break;
             case 's':
-                value = subfleet_number(map, value);
+                value = subfleet_number(e.map, value);
                 kind = KIND_ANY;
                 break;
             case 't':
@@ -391,7 +414,6 @@ std::size_t expand_template_into(DecodeState& state, const RuleRow& row, char* o
             default:  // consumed without effect
                 break;
             }
-            ++source;
         }
         std::size_t field_start = e.pos;
         if (voice_mark) {
@@ -401,16 +423,37 @@ std::size_t expand_template_into(DecodeState& state, const RuleRow& row, char* o
         } else {
             if (with_label) put_piece(e, word_status != 0 ? piece_of(txt_label_talkgroup) : piece_of(txt_label_radio));
             field_start = e.pos;
-            put_value(e, value, kind, decimal);
+            put_value(e, value, kind, cursor.decimal);
         }
         const std::size_t options_start = e.pos;
         if (with_options) put_call_options(e, state.setup, field_value, word_status);
         if (state.collect_fields) {
-            const CodeField field{code_index < ROW_CODE_LIMIT ? row.code_fields[code_index] : FieldName::none,
-                                  field_value, value, kind, word_status, decimal, voice_mark, status_form};
+            const std::size_t index = cursor.code_index;
+            const CodeField field{index < ROW_CODE_LIMIT ? row.code_fields[index] : FieldName::none,
+                                  field_value, value, kind, word_status, cursor.decimal, voice_mark, status_form};
             record_code_field(state.fields, e, field, field_start, options_start);
         }
-        ++code_index;
+        ++cursor.code_index;
+    }
+}
+
+}  // namespace
+
+std::size_t expand_template_into(DecodeState& state, const RuleRow& row, char* out) {
+    Expansion e{out, state.setup.fleet_map};
+    CodeCursor cursor;
+    const char* text = row.template_text.str();
+    if (row.pieces.count != 0) {
+        expand_pieces(state, row, text, row.pieces, e, cursor);
+    } else {
+        // A row made at run time is cut now, as often as its codes need.
+        const std::string_view whole(text, text_length(row.template_text));
+        std::size_t from = 0;
+        do {
+            const TemplatePieces pieces = cut_template(whole, from);
+            expand_pieces(state, row, text, pieces, e, cursor);
+            from = pieces.next;
+        } while (from < whole.size());
     }
     return e.pos < EXPANSION_LIMIT ? e.pos : EXPANSION_LIMIT;
 }

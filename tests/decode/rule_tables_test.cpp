@@ -730,3 +730,60 @@ TEST(RuleTemplates, ReadingCheckCatchesEachFault) {
 }
 
 }  // namespace
+
+namespace {
+
+// A row's expansion with its fields, as "text | name=shown/value ...".
+std::string expansion_with_fields(const RuleRow& row) {
+    decoder->state.collect_fields = true;
+    decoder->state.fields.count = 0;
+    std::string result = expand_template(decoder->state, row);
+    result += " |";
+    for (std::size_t i = 0; i < decoder->state.fields.count; ++i) {
+        const MessageField& field = decoder->state.fields.items[i];
+        result += ' ';
+        result += field_name_text(field.name).str();
+        result += '=';
+        result += field.shown;
+        result += '/';
+        result += std::to_string(field.value);
+    }
+    return result;
+}
+
+// The tables' templates are cut into pieces while compiling; a row made at run time
+// is cut as it is expanded. Both must write the same, whatever the words.
+void expect_compiled_pieces_expand_as_the_text(const char* table, const RuleRow* rows, std::size_t count) {
+    BoundHandles handles;
+    text_store_prepare();
+    std::uint32_t seed = 12345;
+    const auto next_random = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<std::uint16_t>(seed >> 12);
+    };
+    for (std::size_t i = 0; i < count; ++i) {
+        const RuleRow& row = rows[i];
+        ASSERT_NE(row.pieces.count, 0u) << table << " row " << i;
+        RuleRow uncut = row;
+        uncut.pieces = TemplatePieces{};
+        for (int round = 0; round < 200; ++round) {
+            const WordPair w{static_cast<std::uint16_t>(next_random() & 0x3FF), next_random(),
+                             static_cast<std::uint16_t>(next_random() & 1),
+                             static_cast<std::uint16_t>(next_random() & 0x3FF), next_random(),
+                             static_cast<std::uint16_t>(next_random() & 1),
+                             static_cast<std::uint16_t>(1u << (round % 5)), static_cast<MapKind>(round % 3)};
+            load(w);
+            SCOPED_TRACE(std::string(table) + " row " + std::to_string(i) + ", " + describe(w));
+            const std::string compiled = expansion_with_fields(row);
+            load(w);
+            EXPECT_EQ(compiled, expansion_with_fields(uncut));
+        }
+    }
+}
+
+}  // namespace
+
+TEST(RuleTemplates, CompiledPiecesExpandAsTheText) {
+    expect_compiled_pieces_expand_as_the_text("main", main_rules, MAIN_RULE_COUNT);
+    expect_compiled_pieces_expand_as_the_text("pair", pair_rules, PAIR_RULE_COUNT);
+}
