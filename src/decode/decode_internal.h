@@ -101,6 +101,19 @@ constexpr std::size_t OFFSET_RING_SIZE = 16;
 static_assert(OFFSET_RING_SIZE > QUEUE_LIMIT);
 constexpr std::size_t TIME_TEXT_SIZE = ACTIVITY_TIME_SIZE;  // "2001-11-15T20:20" and the zero
 
+// The call options of a talkgroup ID in words, by its low four bits, " (emergency,
+// encrypted)": written after most talkgroups of a newer system, so made once.
+constexpr std::size_t CALL_OPTION_FORMS = 16;
+constexpr std::size_t CALL_OPTION_TEXT_SIZE = 40;
+struct CallOptionText {
+    char text[CALL_OPTION_TEXT_SIZE];
+    std::uint8_t length;
+};
+struct CallOptionTexts {
+    CallOptionText texts[CALL_OPTION_FORMS] = {};  // none for 0, a normal clear call
+};
+void prepare_call_options(CallOptionTexts& options);
+
 // The whole state of one decode pass, owned by decode_pass.
 struct DecodeState {
     // ----- fixed for the pass
@@ -132,8 +145,11 @@ struct DecodeState {
     char last_time[TIME_TEXT_SIZE] = {};           // the latest time stamp written; empty before the first
     std::uint32_t time_record = 0;                 // its record number; 0 before the first
     std::uint32_t time_packed = 0;                 // it packed for the activity report; 0 before the first
+    CallOptionTexts call_options;                  // the texts the templates' 'o' modifier writes
 
-    DecodeState(const DecodeSetup& setup_, SummaryFacts& facts_) : setup(setup_), facts(facts_) {}
+    DecodeState(const DecodeSetup& setup_, SummaryFacts& facts_) : setup(setup_), facts(facts_) {
+        prepare_call_options(call_options);
+    }
 };
 
 // Sets facts to a fresh run's values.
@@ -230,7 +246,7 @@ std::size_t expand_template_into(DecodeState& state, const RuleRow& row, char* o
 // Appends to line the call options of a talkgroup ID in words, " (emergency,
 // encrypted)"; nothing for an individual word, a system that may be of the older
 // kind, an ID inside a fleet block, or a normal clear call. cap is line's size.
-void append_call_options(const DecodeSetup& setup, std::uint16_t id, std::uint16_t status, char* line,
+void append_call_options(const DecodeState& state, std::uint16_t id, std::uint16_t status, char* line,
                          std::size_t cap);
 
 // ===== System words (system_words.cpp) =====

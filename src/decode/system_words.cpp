@@ -457,7 +457,7 @@ void describe_patch(DecodeState& state, char* line, bool size_a) {
                     arg_text((cur.id & 7) == 7 ? Text(txt_size_all) : Text(txt_size_one)), arg_u16(next.id),
                     arg_u16(group_form(map, cur.id)));
         const std::size_t before_options = line_length(line);
-        append_call_options(state.setup, cur.id, cur.status, line, LINE_SIZE);
+        append_call_options(state, cur.id, cur.status, line, LINE_SIZE);
         if (state.collect_fields) {
             add_patch_fields(state, next.id, group_form(map, cur.id), 0);
             const std::size_t n = line_length(line) - before_options;

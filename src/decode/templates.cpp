@@ -192,20 +192,16 @@ void put_status_form(Expansion& e, std::uint16_t value) {
 }
 
 // The call options of a talkgroup ID in words; see append_call_options.
-void put_call_options(Expansion& e, const DecodeSetup& setup, std::uint16_t id, std::uint16_t status) {
+void put_call_options(Expansion& e, const DecodeState& state, std::uint16_t id, std::uint16_t status) {
     // The low four bits are options only in a talkgroup ID of a newer system outside
     // every fleet block: a system that may be of the older kind, and a block, use
     // them for the ID itself.
-    if (status == 0 || (setup.kind_mask & SYSKIND_0) != 0 || (id & 0xF) == 0) return;
-    if (find_fleet_block(setup.fleet_map, id) != nullptr) return;
-    put_piece(e, piece_of(txt_options_open));
-    const Piece type = call_types[id & 7];
-    if (type.length != 0) {
-        put_piece(e, type);
-        if ((id & 8) != 0) put_piece(e, piece_of(txt_options_join));
-    }
-    if ((id & 8) != 0) put_piece(e, piece_of(txt_option_encrypted));
-    put_piece(e, piece_of(txt_options_close));
+    if (status == 0 || (state.setup.kind_mask & SYSKIND_0) != 0 || (id & 0xF) == 0) return;
+    if (find_fleet_block(state.setup.fleet_map, id) != nullptr) return;
+    if (expansion_full(e)) return;
+    const CallOptionText& text = state.call_options.texts[id & 0xF];
+    copy_short(e.out + e.pos, text.text, text.length);
+    e.pos += text.length;
 }
 
 [[noreturn]] void bad_template_code() {
@@ -307,11 +303,31 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
 
 }  // namespace
 
-void append_call_options(const DecodeSetup& setup, std::uint16_t id, std::uint16_t status, char* line,
+void prepare_call_options(CallOptionTexts& options) {
+    static_assert(PIECE_LIMIT <= CALL_OPTION_TEXT_SIZE);
+    for (unsigned bits = 1; bits < CALL_OPTION_FORMS; ++bits) {
+        CallOptionText& text = options.texts[bits];
+        const auto put = [&text](Piece piece) {
+            std::memcpy(text.text + text.length, Text::stored(piece.stored).str(), piece.length);
+            text.length = static_cast<std::uint8_t>(text.length + piece.length);
+        };
+        text.length = 0;
+        put(piece_of(txt_options_open));
+        const Piece type = call_types[bits & 7];
+        if (type.length != 0) {
+            put(type);
+            if ((bits & 8) != 0) put(piece_of(txt_options_join));
+        }
+        if ((bits & 8) != 0) put(piece_of(txt_option_encrypted));
+        put(piece_of(txt_options_close));
+    }
+}
+
+void append_call_options(const DecodeState& state, std::uint16_t id, std::uint16_t status, char* line,
                          std::size_t cap) {
     char options[EXPANSION_ROOM];
-    Expansion e{options, setup.fleet_map};
-    put_call_options(e, setup, id, status);
+    Expansion e{options, state.setup.fleet_map};
+    put_call_options(e, state, id, status);
     options[e.pos] = 0;
     text_append(line, cap, static_cast<const char*>(options));
 }
@@ -426,7 +442,7 @@ void expand_pieces(DecodeState& state, const RuleRow& row, const char* text, con
             put_value(e, value, kind, cursor.decimal);
         }
         const std::size_t options_start = e.pos;
-        if (with_options) put_call_options(e, state.setup, field_value, word_status);
+        if (with_options) put_call_options(e, state, field_value, word_status);
         if (state.collect_fields) {
             const std::size_t index = cursor.code_index;
             const CodeField field{index < ROW_CODE_LIMIT ? row.code_fields[index] : FieldName::none,

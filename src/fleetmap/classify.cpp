@@ -9,15 +9,6 @@ constexpr std::uint16_t NO_BLOCK_FLEET_MASK = 0xFFF0;
 
 }  // namespace
 
-const FleetBlock* find_fleet_block(const FleetMap& map, std::uint16_t id) {
-    // Last defined first: a later, narrower range overrides a wide one before it.
-    for (std::size_t k = map.count; k > 0; --k) {
-        const FleetBlock& block = map.blocks[k - 1];
-        if (block.low_id <= id && id <= block.high_id) return &block;
-    }
-    return nullptr;
-}
-
 std::uint16_t fleet_subfleet_part(const FleetMap& map, std::uint16_t id) {
     const FleetBlock* block = find_fleet_block(map, id);
     if (block != nullptr) return id & block->fleet_subfleet_mask;

@@ -90,8 +90,16 @@ int expand_preset(char* copy, std::size_t cap);
 void read_known_channels(const char* hash, FleetMap& map);
 
 // ===== ID classification =====
-// The block an ID lies in, last defined first; nullptr when it lies in none.
-const FleetBlock* find_fleet_block(const FleetMap& map, std::uint16_t id);
+// The block an ID lies in, last defined first (a later, narrower range overrides a
+// wide one before it); nullptr when it lies in none. Inline: the decoder asks it
+// several times a word, most often of a map with no blocks at all.
+inline const FleetBlock* find_fleet_block(const FleetMap& map, std::uint16_t id) {
+    for (std::size_t k = map.count; k > 0; --k) {
+        const FleetBlock& block = map.blocks[k - 1];
+        if (block.low_id <= id && id <= block.high_id) return &block;
+    }
+    return nullptr;
+}
 std::uint16_t fleet_subfleet_part(const FleetMap& map, std::uint16_t id);
 std::uint16_t id_without_subfleet(const FleetMap& map, std::uint16_t id);
 std::uint16_t subfleet_number(const FleetMap& map, std::uint16_t id);
