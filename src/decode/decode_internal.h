@@ -114,6 +114,25 @@ struct CallOptionTexts {
 };
 void prepare_call_options(CallOptionTexts& options);
 
+// A fleet-map note made once per pass, its values left open: each slot is where one
+// goes ('x' an ID in four digits, 'u' a block number, 's' a letter). The text
+// holds the line end.
+constexpr std::size_t NOTE_SLOT_LIMIT = 3;
+struct NoteSlot {
+    std::uint8_t at;
+    char kind;
+};
+struct NoteLine {
+    char text[128];
+    std::uint8_t length;
+    std::uint8_t slot_count;
+    NoteSlot slots[NOTE_SLOT_LIMIT];
+};
+struct NoteLines {
+    NoteLine inside, outside, size, size_none, no_map, subfleet;
+};
+void prepare_note_lines(NoteLines& notes);
+
 // The whole state of one decode pass, owned by decode_pass.
 struct DecodeState {
     // ----- fixed for the pass
@@ -146,9 +165,11 @@ struct DecodeState {
     std::uint32_t time_record = 0;                 // its record number; 0 before the first
     std::uint32_t time_packed = 0;                 // it packed for the activity report; 0 before the first
     CallOptionTexts call_options;                  // the texts the templates' 'o' modifier writes
+    NoteLines note_lines;                          // the fleet-map notes
 
     DecodeState(const DecodeSetup& setup_, SummaryFacts& facts_) : setup(setup_), facts(facts_) {
         prepare_call_options(call_options);
+        prepare_note_lines(note_lines);
     }
 };
 

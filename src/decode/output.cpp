@@ -117,78 +117,103 @@ MismatchReason expectation_of(std::uint16_t kind) {
     return kind == KIND_J || kind == KIND_O ? MismatchReason::expected_inside : MismatchReason::expected_outside;
 }
 
-// The fleet-map notes stand before a fifth of a busy capture's lines, so they are
-// written in place by this small writer of the three directives they use, not by
-// the formatter: %04x an ID, %u a block number, %s a size-code letter. Every note
-// fits its line whole, as it did the formatter's buffer.
-template <std::size_t N>
-void write_note(std::uint16_t out, StoredText<N>& format, std::initializer_list<unsigned> args) {
-    static_assert(N - 1 + 8 < PRINT_BUFFER_SIZE && N - 1 + 8 < DIRECT_LINE_LIMIT);
-    const char* source = Text(format).str();
-    const char* const source_end = source + (N - 1);
-    const unsigned* arg = args.begin();
-    char* const line = output_reserve(out);
-    char* p = line;
-    while (source < source_end) {
-        const char* directive = find_byte(source, static_cast<std::size_t>(source_end - source), '%');
-        const char* const run_end = directive != nullptr ? directive : source_end;
-        std::memcpy(p, source, static_cast<std::size_t>(run_end - source));
-        p += run_end - source;
-        if (directive == nullptr) break;
-        const unsigned value = arg != args.end() ? *arg++ : 0;
-        if (directive[1] == 's') {
-            *p++ = static_cast<char>(value);
-            source = directive + 2;
-        } else if (directive[1] == 'u') {
-            char digits[8];
-            char* first = digits + sizeof digits;
-            unsigned rest = value;
-            do {
-                *--first = static_cast<char>('0' + rest % 10);
-                rest /= 10;
-            } while (rest != 0);
-            const auto count = static_cast<std::size_t>(digits + sizeof digits - first);
-            std::memcpy(p, first, count);
-            p += count;
-            source = directive + 2;
-        } else {
-            p = put_pair(put_pair(p, (value >> 8) & 0xFF), value & 0xFF);
-            source = directive + 4;
+}  // namespace
+
+// The fleet-map notes stand before a fifth of a busy capture's lines, so each is
+// made once per pass with its values left open: %04x an ID, %u a block number
+// (0 to 7, one digit), %s a size-code letter. A note is then one copy and a few
+// stores straight into the output buffer.
+void prepare_note_line(NoteLine& note, Text format) {
+    note = NoteLine{};
+    for (const char* f = format.str(); *f != 0 && static_cast<std::size_t>(note.length) + 4 < sizeof note.text; ++f) {
+        if (*f != '%') {
+            note.text[note.length++] = *f;
+            continue;
+        }
+        ++f;
+        NoteSlot& slot = note.slots[note.slot_count++];
+        slot.at = note.length;
+        if (*f == 's' || *f == 'u') {
+            slot.kind = *f;
+            note.length += 1;
+        } else {  // %04x
+            slot.kind = 'x';
+            note.length += 4;
+            f += 2;
+        }
+        if (note.slot_count == NOTE_SLOT_LIMIT) {
+            for (++f; *f != 0 && note.length < sizeof note.text; ++f) note.text[note.length++] = *f;
+            break;
         }
     }
-    output_commit_line(p);
+}
+
+void prepare_note_lines(NoteLines& notes) {
+    prepare_note_line(notes.inside, fmt_note_inside);
+    prepare_note_line(notes.outside, fmt_note_outside);
+    prepare_note_line(notes.size, fmt_note_size);
+    prepare_note_line(notes.size_none, fmt_note_size_none);
+    prepare_note_line(notes.no_map, fmt_note_no_map);
+    prepare_note_line(notes.subfleet, fmt_note_subfleet);
+}
+
+namespace {
+
+void write_note(std::uint16_t out, const NoteLine& note, std::initializer_list<unsigned> args) {
+    static_assert(sizeof note.text < DIRECT_LINE_LIMIT);
+    char* const line = output_reserve(out);
+    std::memcpy(line, note.text, sizeof note.text);
+    const unsigned* arg = args.begin();
+    for (std::size_t i = 0; i < note.slot_count; ++i) {
+        const unsigned value = arg != args.end() ? *arg++ : 0;
+        char* const at = line + note.slots[i].at;
+        switch (note.slots[i].kind) {
+        case 's':
+            *at = static_cast<char>(value);
+            break;
+        case 'u':
+            assert(value <= 9);  // a block number
+            *at = static_cast<char>('0' + value % 10);
+            break;
+        default:
+            put_pair(put_pair(at, (value >> 8) & 0xFF), value & 0xFF);
+            break;
+        }
+    }
+    output_commit_line(line + note.length);
 }
 
 void print_mismatch_note(const DecodeState& state) {
     const std::uint16_t out = state.setup.out;
+    const NoteLines& notes = state.note_lines;
     const auto block = static_cast<unsigned>(state.mismatch_block);
     const unsigned map_letter = static_cast<unsigned char>(state.mismatch_map_letter);
     const unsigned seen_letter = static_cast<unsigned char>(state.mismatch_seen_letter);
     if (!state.setup.fleet_map_loaded) {
-        write_note(out, fmt_note_no_map, {state.mismatch_id});
+        write_note(out, notes.no_map, {state.mismatch_id});
         return;
     }
     switch (state.mismatch_reason) {
     case MismatchReason::expected_outside:
-        write_note(out, fmt_note_outside, {state.mismatch_id, block, map_letter != 0 ? map_letter : '?'});
+        write_note(out, notes.outside, {state.mismatch_id, block, map_letter != 0 ? map_letter : '?'});
         return;
     case MismatchReason::size_code:
         if (map_letter != 0) {
-            write_note(out, fmt_note_size, {seen_letter, map_letter, block});
+            write_note(out, notes.size, {seen_letter, map_letter, block});
         } else {
-            write_note(out, fmt_note_size_none, {seen_letter});
+            write_note(out, notes.size_none, {seen_letter});
         }
         return;
     case MismatchReason::subfleet:
         if (map_letter != 0) {
-            write_note(out, fmt_note_subfleet, {map_letter, block});
+            write_note(out, notes.subfleet, {map_letter, block});
             return;
         }
         break;  // outside every block: that is what disagrees
     case MismatchReason::expected_inside:
         break;
     }
-    write_note(out, fmt_note_inside, {state.mismatch_id});
+    write_note(out, notes.inside, {state.mismatch_id});
 }
 
 // The same notes through the formatter into a held note, for a run that holds
