@@ -247,6 +247,9 @@ inline bool field_matches(const DecodeSetup& setup, std::uint16_t value, std::ui
     }
 }
 
+// field_matches as the rule search runs it, from the range the index makes of the
+// test; the two must always agree.
+bool range_test_matches(const DecodeSetup& setup, std::uint16_t value, std::uint16_t test, std::uint16_t high);
 // The first matching row of the table chosen for cur and next, or nullptr.
 const RuleRow* find_rule(DecodeState& state);
 constexpr std::uint16_t row_status_code(const RuleRow& row) { return row.flags & 0x7; }

@@ -3,10 +3,12 @@
 // file builds an index; the search reads it through RuleIndex.
 #pragma once
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <utility>
 
 #include "decode/rule_index.h"
 #include "decode/rule_tables.h"
@@ -457,10 +459,25 @@ consteval IndexData<S> cut_to_size(const IndexWork& work) {
     return data;
 }
 
+template <std::size_t N>
+consteval std::array<RowTests, N> tests_of(const RuleRow* rows) {
+    std::array<RowTests, N> tests{};
+    for (std::size_t i = 0; i < N; ++i) {
+        const RuleRow& row = rows[i];
+        // A range is its low and its span, so it cannot be empty.
+        for (const auto& [test, high] : {std::pair{row.cmd_test, row.cmd_high}, std::pair{row.next_cmd_test, row.next_cmd_high},
+                                         std::pair{row.id_test, row.id_high}, std::pair{row.next_id_test, row.next_id_high}}) {
+            if (high != 0 && high < test) throw "a range ends below its start";
+        }
+        tests[i] = row_tests(row);
+    }
+    return tests;
+}
+
 template <IndexSizes S>
-constexpr RuleIndex index_view(const IndexData<S>& data, const RuleRow* rows, std::size_t row_count,
-                               IndexPlan plan) {
-    return {rows,           static_cast<std::uint16_t>(row_count), plan.key_a,  plan.key_b,
+constexpr RuleIndex index_view(const IndexData<S>& data, const RuleRow* rows, const RowTests* tests,
+                               std::size_t row_count, IndexPlan plan) {
+    return {rows,           tests, static_cast<std::uint16_t>(row_count), plan.key_a,  plan.key_b,
             data.page_of_a, data.pages_a,                          data.page_of_b, data.pages_b,
             static_cast<std::uint16_t>(S.classes_b), data.list_of, data.pool};
 }

@@ -22,7 +22,29 @@ inline bool nibble_passes(const FleetMap& map, const RuleRow& row, const Osw& cu
     return part == (test & 0xF);
 }
 
+// The test of one window value as the index made it; field_matches, read from
+// precomputed ranges. The extra tests come by how often rows ask them.
+inline bool range_passes(const DecodeSetup& setup, const RangeTest& test, std::uint16_t value) {
+    if (static_cast<std::uint16_t>(value - test.low) > test.span) return false;
+    if (test.extra == ExtraTest::none) return true;
+    if (test.extra == ExtraTest::valid_id) return is_valid_id(value);
+    switch (test.extra) {
+    case ExtraTest::channel:
+        return is_channel(value, setup.kind_mask);
+    case ExtraTest::free_valid_id:
+        return is_valid_id(value) && find_fleet_block(setup.fleet_map, value) == nullptr;
+    case ExtraTest::pair_first:
+        return value == CMD_PAIR_FIRST || value == CMD_PAIR_FIRST_ALT;
+    default:
+        return true;
+    }
+}
+
 }  // namespace
+
+bool range_test_matches(const DecodeSetup& setup, std::uint16_t value, std::uint16_t test, std::uint16_t high) {
+    return range_passes(setup, range_test(test, high), value);
+}
 
 const RuleRow* find_rule(DecodeState& state) {
     const DecodeSetup& setup = state.setup;
@@ -39,16 +61,13 @@ const RuleRow* find_rule(DecodeState& state) {
         pair ? index.candidates(next.id, cur.id, form) : index.candidates(cur.cmd, next.cmd, form);
     for (; candidate->position != CANDIDATES_END; ++candidate) {
         const RuleRow& row = index.rows[candidate->position];
+        const RowTests& tests = index.tests[candidate->position];
         const unsigned checks = candidate->checks;
         // What the list left open; its status condition passes by the choice of list.
-        if ((checks & CHECK_CUR_CMD) != 0 && !field_matches(setup, cur.cmd, row.cmd_test, row.cmd_high)) continue;
-        if ((checks & CHECK_NEXT_CMD) != 0 && !field_matches(setup, next.cmd, row.next_cmd_test, row.next_cmd_high)) {
-            continue;
-        }
-        if ((checks & CHECK_CUR_ID) != 0 && !field_matches(setup, cur.id, row.id_test, row.id_high)) continue;
-        if ((checks & CHECK_NEXT_ID) != 0 && !field_matches(setup, next.id, row.next_id_test, row.next_id_high)) {
-            continue;
-        }
+        if ((checks & CHECK_CUR_CMD) != 0 && !range_passes(setup, tests.of(RuleField::cur_cmd), cur.cmd)) continue;
+        if ((checks & CHECK_NEXT_CMD) != 0 && !range_passes(setup, tests.of(RuleField::next_cmd), next.cmd)) continue;
+        if ((checks & CHECK_CUR_ID) != 0 && !range_passes(setup, tests.of(RuleField::cur_id), cur.id)) continue;
+        if ((checks & CHECK_NEXT_ID) != 0 && !range_passes(setup, tests.of(RuleField::next_id), next.id)) continue;
         if ((row_kind_mask(row) & setup.kind_mask) == 0) continue;
         if (!nibble_passes(setup.fleet_map, row, cur, next)) continue;
         // The rows a scan from the top would have examined: this one and all above it.

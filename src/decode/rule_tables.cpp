@@ -582,14 +582,18 @@ constexpr IndexWork main_index_work = index_work(main_table.rows, MAIN_RULE_COUN
 constexpr auto main_index_data = cut_to_size<sizes_of(main_index_work)>(main_index_work);
 constexpr IndexWork pair_index_work = index_work(pair_table.rows, PAIR_RULE_COUNT, PAIR_INDEX_PLAN);
 constexpr auto pair_index_data = cut_to_size<sizes_of(pair_index_work)>(pair_index_work);
+constexpr auto main_row_tests = rule_index_build::tests_of<MAIN_RULE_COUNT>(main_table.rows);
+constexpr auto pair_row_tests = rule_index_build::tests_of<PAIR_RULE_COUNT>(pair_table.rows);
 
 }  // namespace
 
 const RuleRow (&main_rules)[MAIN_RULE_COUNT + 1] = main_table.rows;
 const RuleRow (&pair_rules)[PAIR_RULE_COUNT + 1] = pair_table.rows;
 
-constinit const RuleIndex main_rule_index = index_view(main_index_data, main_table.rows, MAIN_RULE_COUNT, MAIN_INDEX_PLAN);
-constinit const RuleIndex pair_rule_index = index_view(pair_index_data, pair_table.rows, PAIR_RULE_COUNT, PAIR_INDEX_PLAN);
+constinit const RuleIndex main_rule_index =
+    index_view(main_index_data, main_table.rows, main_row_tests.data(), MAIN_RULE_COUNT, MAIN_INDEX_PLAN);
+constinit const RuleIndex pair_rule_index =
+    index_view(pair_index_data, pair_table.rows, pair_row_tests.data(), PAIR_RULE_COUNT, PAIR_INDEX_PLAN);
 
 const RuleRow* rule_row(RowName name) {
     const auto index = static_cast<std::size_t>(name);

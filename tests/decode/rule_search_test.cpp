@@ -1,5 +1,9 @@
 // The field test and the rule search: kind codes, ranges, the table choice, the
 // status conditions, nibble tests, the kind mask and the two counters.
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "decode/decode_internal.h"
 #include "decode/decode_test_util.h"
 #include "fleetmap/fleetmap.h"
@@ -67,6 +71,48 @@ TEST_F(FieldMatches, KindLRejectsAnIdInsideABlock) {
     EXPECT_TRUE(field_matches(setup, 0x4A5C, KIND_L, 0));
     EXPECT_TRUE(field_matches(setup, 0x2A5C, KIND_I, 0));
     fleet_map.count = 0;
+}
+
+// The search runs each test from a range the index made of it; for every test of
+// both tables, and the table above, it must pass exactly the values field_matches
+// passes, under every kind mask and with and without a fleet block.
+TEST_F(FieldMatches, TheSearchsRangesPassWhatTheTestsPass) {
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> tests = {
+        {KIND_ANY, 0x1234}, {KIND_D, 0}, {KIND_E, 0}, {KIND_F, 0}, {KIND_G, 0}, {KIND_H, 0}, {KIND_I, 0},
+        {KIND_J, 0}, {KIND_K, 0}, {KIND_L, 0}, {KIND_M, 0}, {KIND_N, 0}, {KIND_O, 0}, {KIND_P, 0},
+        {KIND_Q, 0}, {KIND_R, 0}, {KIND_308, 0}, {0x3B0, 0}, {0x2000, 0x3FFF}, {0xFFFF, 0}};
+    for (const auto* table : {&main_rules[0], &pair_rules[0]}) {
+        for (const RuleRow* row = table; row->cmd_test != 0; ++row) {
+            tests.emplace_back(row->cmd_test, row->cmd_high);
+            tests.emplace_back(row->next_cmd_test, row->next_cmd_high);
+            tests.emplace_back(row->id_test, row->id_high);
+            tests.emplace_back(row->next_id_test, row->next_id_high);
+        }
+    }
+    std::sort(tests.begin(), tests.end());
+    tests.erase(std::unique(tests.begin(), tests.end()), tests.end());
+    for (const bool with_block : {false, true}) {
+        fleet_map.count = with_block ? 1 : 0;
+        fleet_map.blocks[0] = FleetBlock{0x2000, 0x3FFF, 'B', 0, 0xFFE0, 0xFF1F, 0x00E0, 5};
+        for (const std::uint16_t mask : {SYSKIND_ALL, SYSKIND_0, SYSKIND_1, SYSKIND_2, SYSKIND_3, SYSKIND_4,
+                                         static_cast<std::uint16_t>(SYSKIND_3 | SYSKIND_4)}) {
+            setup.kind_mask = mask;
+            for (const auto& [test, high] : tests) {
+                int disagreements = 0;
+                for (std::uint32_t value = 0; value <= 0xFFFF; ++value) {
+                    const auto v = static_cast<std::uint16_t>(value);
+                    if (range_test_matches(setup, v, test, high) != field_matches(setup, v, test, high)) {
+                        if (++disagreements <= 3) {
+                            ADD_FAILURE() << "test " << test << " high " << high << " mask " << mask << " block "
+                                          << with_block << ": value " << value;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    fleet_map.count = 0;
+    setup.kind_mask = SYSKIND_ALL;
 }
 
 TEST(IsChannel, RangesFollowTheKindMask) {
