@@ -90,9 +90,11 @@ int expand_preset(char* copy, std::size_t cap);
 void read_known_channels(const char* hash, FleetMap& map);
 
 // ===== ID classification =====
+// Inline, all of them: the decoder asks them several times a word, most often of a
+// map with no blocks at all.
+
 // The block an ID lies in, last defined first (a later, narrower range overrides a
-// wide one before it); nullptr when it lies in none. Inline: the decoder asks it
-// several times a word, most often of a map with no blocks at all.
+// wide one before it); nullptr when it lies in none.
 inline const FleetBlock* find_fleet_block(const FleetMap& map, std::uint16_t id) {
     for (std::size_t k = map.count; k > 0; --k) {
         const FleetBlock& block = map.blocks[k - 1];
@@ -100,11 +102,41 @@ inline const FleetBlock* find_fleet_block(const FleetMap& map, std::uint16_t id)
     }
     return nullptr;
 }
-std::uint16_t fleet_subfleet_part(const FleetMap& map, std::uint16_t id);
-std::uint16_t id_without_subfleet(const FleetMap& map, std::uint16_t id);
-std::uint16_t subfleet_number(const FleetMap& map, std::uint16_t id);
+
+// IDs outside every block are shown with their low digit cleared.
+constexpr std::uint16_t NO_BLOCK_FLEET_MASK = 0xFFF0;
+
+inline std::uint16_t fleet_subfleet_part(const FleetMap& map, std::uint16_t id) {
+    const FleetBlock* block = find_fleet_block(map, id);
+    if (block != nullptr) return id & block->fleet_subfleet_mask;
+    return id & NO_BLOCK_FLEET_MASK;
+}
+
+inline std::uint16_t id_without_subfleet(const FleetMap& map, std::uint16_t id) {
+    const FleetBlock* block = find_fleet_block(map, id);
+    if (block != nullptr) return id & block->fleet_member_mask;
+    return id;
+}
+
+inline std::uint16_t subfleet_number(const FleetMap& map, std::uint16_t id) {
+    const FleetBlock* block = find_fleet_block(map, id);
+    if (block == nullptr) return 0;
+    return static_cast<std::uint16_t>((id & block->subfleet_mask) >> block->subfleet_shift);
+}
+
 // True when kind 'j'/'o' expects the ID inside a block or 'k'/'p' outside every
 // block and the map says otherwise.
-bool id_disagrees_with_map(const FleetMap& map, std::uint16_t id, std::uint16_t kind);
+inline bool id_disagrees_with_map(const FleetMap& map, std::uint16_t id, std::uint16_t kind) {
+    switch (kind) {
+    case 'j':
+    case 'o':
+        return find_fleet_block(map, id) == nullptr;
+    case 'k':
+    case 'p':
+        return find_fleet_block(map, id) != nullptr;
+    default:
+        return false;
+    }
+}
 // The block number (0..7) that a disagreement about the ID is noted with.
 constexpr std::int16_t mismatch_block_of(std::uint16_t id) { return static_cast<std::int16_t>(id >> 13); }
