@@ -196,13 +196,75 @@ constexpr CodeFields template_fields(std::string_view text) {
 // the last piece of a whole template is the words after its last code.
 constexpr char PIECE_END = 0;     // field of the last piece: no code follows its words
 constexpr char PIECE_BAD = '?';   // field of a code without a field letter
+
+// What a code's modifiers do, read once when its template is cut: the steps that
+// change its value, in order ('b' the row's bias off, 'n' the low digit, 's' the
+// subfleet number), the display kind they leave, and what they add.
+constexpr std::size_t VALUE_STEP_LIMIT = 4;
+constexpr std::uint16_t KIND_OF_ROW = 0xFFFF;   // the kind of the row's test for the field
+constexpr std::uint16_t KIND_BY_FLAG = 0xFFFE;  // 'u': a talkgroup or a radio, by the word's group flag
 struct TemplatePiece {
     std::uint16_t literal_start = 0;  // in the template text
     std::uint16_t literal_length = 0;
-    std::uint16_t modifiers_start = 0;
-    std::uint16_t modifiers_length = 0;
     char field = PIECE_END;  // 'C', 'I', 'c', 'i', PIECE_END or PIECE_BAD
+    char steps[VALUE_STEP_LIMIT] = {};
+    std::uint8_t step_count = 0;
+    std::uint16_t kind = KIND_OF_ROW;  // a kind code (0, 'i', 'n', 'r'), KIND_OF_ROW or KIND_BY_FLAG
+    bool decimal = false;      // 'd': this and every later plain number of the template are decimal
+    bool options = false;      // 'o'
+    bool label = false;        // 'u'
+    bool voice_mark = false;   // 'v'
+    bool status_form = false;  // 'e'
 };
+
+// Reads the modifiers of a code into its piece; false when they change its value in
+// more steps than a piece holds (no template has more than two).
+constexpr bool read_modifiers(std::string_view modifiers, TemplatePiece& piece) {
+    for (const char m : modifiers) {
+        switch (m) {
+        case 'b':
+        case 'n':
+        case 's':
+            if (piece.step_count == VALUE_STEP_LIMIT) return false;
+            piece.steps[piece.step_count++] = m;
+            piece.kind = 0;
+            break;
+        case 'd':
+            piece.decimal = true;
+            piece.kind = 0;
+            break;
+        case 'h':
+            piece.kind = 0;
+            break;
+        case 'r':
+            piece.kind = 'n';
+            break;
+        case 't':
+            piece.kind = 'i';
+            break;
+        case 'w':
+            piece.kind = 'r';
+            break;
+        case 'o':
+            piece.options = true;
+            break;
+        case 'u':
+            piece.label = true;
+            piece.kind = KIND_BY_FLAG;
+            break;
+        case 'v':
+            piece.voice_mark = true;
+            break;
+        case 'e':
+            piece.status_form = true;
+            break;
+        default:  // consumed without effect
+            break;
+        }
+    }
+    return true;
+}
+
 constexpr std::size_t TEMPLATE_PIECE_LIMIT = ROW_CODE_LIMIT + 1;
 struct TemplatePieces {
     TemplatePiece items[TEMPLATE_PIECE_LIMIT] = {};
@@ -229,8 +291,11 @@ constexpr TemplatePieces cut_template(std::string_view text, std::size_t from = 
         }
         piece.field = text[code + 1];
         at = code_end(text, code);
-        piece.modifiers_start = static_cast<std::uint16_t>(code + 2);
-        piece.modifiers_length = static_cast<std::uint16_t>(at - (code + 2));
+        if (!read_modifiers(text.substr(code + 2, at - (code + 2)), piece)) {
+            piece.field = PIECE_BAD;
+            at = text.size();
+            break;
+        }
     }
     pieces.next = at;
     return pieces;

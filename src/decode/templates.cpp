@@ -334,6 +334,9 @@ void append_call_options(const DecodeState& state, std::uint16_t id, std::uint16
 
 namespace {
 
+// A cut template names the display kinds its modifiers set by their letters.
+static_assert(KIND_ANY == 0 && KIND_I == 'i' && KIND_N == 'n' && KIND_R == 'r');
+
 // What an expansion carries from one code to the next.
 struct CodeCursor {
     bool decimal = false;        // once a 'd' modifier appears, every later plain number is decimal
@@ -378,71 +381,39 @@ void expand_pieces(DecodeState& state, const RuleRow& row, const char* text, con
         }
         // The field's own value, for the modifiers that show what it means.
         const std::uint16_t field_value = value;
-        bool with_options = false;
-        bool with_label = false;
-        bool voice_mark = false;
-        bool status_form = false;
-        const char* modifier = text + piece.modifiers_start;
-        const char* const modifiers_end = modifier + piece.modifiers_length;
-        for (; modifier < modifiers_end; ++modifier) {
-            switch (*modifier) {
+        for (std::size_t step = 0; step < piece.step_count; ++step) {
+            switch (piece.steps[step]) {
             case 'b':
                 value = static_cast<std::uint16_t>(value - (row.special == SPECIAL_NUMBER ? NUMBER_BIAS : row.special));
-                kind = KIND_ANY;
-                break;
-            case 'd':
-                cursor.decimal = true;
-                kind = KIND_ANY;
-                break;
-            case 'h':
-                kind = KIND_ANY;
                 break;
             case 'n':
                 value &= 0xF;
-                kind = KIND_ANY;
                 break;
-            case 'r':
-                kind = KIND_N;
-                break;
-            case 's':
+            default:  // 's'
                 value = subfleet_number(e.map, value);
-                kind = KIND_ANY;
-                break;
-            case 't':
-                kind = KIND_I;
-                break;
-            case 'o':
-                with_options = true;
-                break;
-            case 'u':
-                with_label = true;
-                kind = word_status != 0 ? KIND_Q : KIND_N;
-                break;
-            case 'v':
-                voice_mark = true;
-                break;
-            case 'w':
-                kind = KIND_R;
-                break;
-            case 'e':
-                status_form = true;
-                break;
-            default:  // consumed without effect
                 break;
             }
         }
+        if (piece.kind == KIND_BY_FLAG) {
+            kind = word_status != 0 ? KIND_Q : KIND_N;
+        } else if (piece.kind != KIND_OF_ROW) {
+            kind = piece.kind;
+        }
+        if (piece.decimal) cursor.decimal = true;
+        const bool voice_mark = piece.voice_mark;
+        const bool status_form = piece.status_form;
         std::size_t field_start = e.pos;
         if (voice_mark) {
             if (field_value == 0x321) put_piece(e, piece_of(txt_digital));
         } else if (status_form) {
             put_status_form(e, field_value);
         } else {
-            if (with_label) put_piece(e, word_status != 0 ? piece_of(txt_label_talkgroup) : piece_of(txt_label_radio));
+            if (piece.label) put_piece(e, word_status != 0 ? piece_of(txt_label_talkgroup) : piece_of(txt_label_radio));
             field_start = e.pos;
             put_value(e, value, kind, cursor.decimal);
         }
         const std::size_t options_start = e.pos;
-        if (with_options) put_call_options(e, state, field_value, word_status);
+        if (piece.options) put_call_options(e, state, field_value, word_status);
         if (state.collect_fields) {
             const std::size_t index = cursor.code_index;
             const CodeField field{index < ROW_CODE_LIMIT ? row.code_fields[index] : FieldName::none,
