@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "decode/expansion.h"
 #include "decode/rule_index_build.h"
 #include "input/input.h"
 
@@ -338,9 +339,16 @@ struct RuleTable {
 consteval void copy_code_fields(RuleRow& row, const char* plain) {
     const CodeFields fields = template_fields(plain);
     for (std::size_t i = 0; i < ROW_CODE_LIMIT; ++i) row.code_fields[i] = fields.names[i];
-    // A template of the tables is cut once, here, and whole: every code names a field.
-    row.pieces = cut_template(plain);
-    if (row.pieces.items[row.pieces.count - 1].field != PIECE_END) throw "a template code without a field letter";
+}
+
+// A template of the tables is cut here, whole (every code names a field), and the
+// row gets an expansion made for its pieces and tests.
+template <class Table, std::size_t I>
+consteval RowExpander expander_of() {
+    constexpr RowSpec spec = Table::specs()[I];
+    constexpr TemplatePieces pieces = cut_template(spec.plain);
+    static_assert(pieces.items[pieces.count - 1].field == PIECE_END, "a template code without a field letter");
+    return &expand_row<pieces, row_kinds(spec.row)>;
 }
 
 template <class Table, auto& templates, std::size_t... I>
@@ -349,7 +357,7 @@ consteval RuleTable<sizeof...(I)> link_rows(std::index_sequence<I...>) {
     RuleTable<sizeof...(I)> table{};
     ((table.rows[I] = specs[I].row,
       table.rows[I].template_text = specs[I].plain[0] == 0 ? Text() : Text(std::get<I>(templates)),
-      copy_code_fields(table.rows[I], specs[I].plain)),
+      table.rows[I].expand = expander_of<Table, I>(), copy_code_fields(table.rows[I], specs[I].plain)),
      ...);
     return table;
 }

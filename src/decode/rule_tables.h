@@ -109,6 +109,12 @@ enum class RowName : std::uint8_t {
 constexpr std::size_t ROW_NAME_COUNT = 1 OSWLOG_ROW_NAMES(OSWLOG_ROW_NAME_ONE);
 #undef OSWLOG_ROW_NAME_ONE
 
+struct DecodeState;
+struct RuleRow;
+// The expansion of a row's template written at out, made for the row while
+// compiling (see decode/expansion.h): its length, at most 99.
+using RowExpander = std::size_t (*)(DecodeState& state, const RuleRow& row, char* out);
+
 struct RuleRow {
     std::uint16_t cmd_test;
     std::uint16_t next_cmd_test;
@@ -125,7 +131,7 @@ struct RuleRow {
     RowName name;
     Text template_text;
     FieldName code_fields[ROW_CODE_LIMIT];  // the field of each code of the template, in order
-    TemplatePieces pieces;                  // the template cut while compiling; none in a row made at run time
+    RowExpander expand;                     // the template's own expansion; nullptr in a row made at run time
 };
 
 constexpr std::size_t MAIN_RULE_COUNT = 83;

@@ -15,7 +15,7 @@
 //      as a code ("code 0xC"), since status numbers run 1 to 8
 #include <cstring>
 
-#include "decode/decode_internal.h"
+#include "decode/expansion.h"
 
 namespace {
 
@@ -56,130 +56,13 @@ const Piece call_types[8] = {
     piece_of(txt_option_4), piece_of(txt_option_5), piece_of(txt_option_6), piece_of(txt_option_7),
 };
 
-// The bias that SPECIAL_NUMBER rows subtract: their commands 0x360.. carry 1..64.
-constexpr std::uint16_t NUMBER_BIAS = 0x35F;
-
-// An expansion is cut at 99 characters. Being a cut, it keeps the first 99 of the
-// whole expansion: so every piece goes in whole while the text is shorter than
-// that, and the end is clamped once. The buffer holds the longest piece beyond it.
-constexpr std::size_t EXPANSION_LIMIT = TEMPLATE_BUFFER_SIZE - 1;
-constexpr std::size_t PIECE_LIMIT = 40;  // " (emergency multiselect, encrypted)" is 35
-static_assert(EXPANSION_LIMIT + PIECE_LIMIT <= EXPANSION_ROOM);
-
-// The expansion being written: at out, EXPANSION_ROOM bytes, and the next position.
-struct Expansion {
-    char* out;
-    const FleetMap& map;
-    std::size_t pos = 0;
-};
-
-inline bool expansion_full(const Expansion& e) { return e.pos >= EXPANSION_LIMIT; }
-
-// A short copy in a few moves of fixed size, overlapping where the length is not a
-// multiple of them: the runs of a template are 0 to 99 bytes, and the compiler's own
-// copy of a length it knows to be that small is a string instruction that costs more
-// than the copy (a sixth of the expansion's time on a busy capture).
-inline void copy_short(char* to, const char* from, std::size_t n) {
-    if (n >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16) std::memcpy(to + i, from + i, 16);
-        std::memcpy(to + n - 16, from + n - 16, 16);
-    } else if (n >= 8) {
-        std::memcpy(to, from, 8);
-        std::memcpy(to + n - 8, from + n - 8, 8);
-    } else if (n >= 4) {
-        std::memcpy(to, from, 4);
-        std::memcpy(to + n - 4, from + n - 4, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) to[i] = from[i];
-    }
-}
-
-// Literal words of the template, cut at the limit.
-inline void put_run(Expansion& e, const char* text, std::size_t n) {
-    if (expansion_full(e)) return;
-    const std::size_t room = EXPANSION_LIMIT - e.pos;
-    if (n > room) n = room;
-    copy_short(e.out + e.pos, text, n);
-    e.pos += n;
-}
-
 inline void put_piece(Expansion& e, Piece piece) {
     if (expansion_full(e)) return;
     std::memcpy(e.out + e.pos, Text::stored(piece.stored).str(), piece.length);
     e.pos += piece.length;
 }
 
-// Numbers in straight-line code, as the formatter writes them: hexadecimal in upper
-// case, zero-filled to min_digits (%03x, %04x; 1 for no fill), and decimal.
-void put_hex(Expansion& e, unsigned value, unsigned min_digits) {
-    if (expansion_full(e)) return;
-    unsigned digits = value > 0xFFF ? 4 : value > 0xFF ? 3 : value > 0xF ? 2 : 1;
-    if (digits < min_digits) digits = min_digits;
-    char* const end = e.out + e.pos + digits;
-    char* p = end;
-    for (unsigned i = 0; i < digits; ++i, value >>= 4) *--p = "0123456789ABCDEF"[value & 0xF];
-    e.pos += digits;
-}
-
-void put_decimal(Expansion& e, std::int32_t signed_value) {
-    if (expansion_full(e)) return;
-    if (signed_value < 0) {
-        e.out[e.pos++] = '-';
-        signed_value = -signed_value;
-    }
-    auto value = static_cast<unsigned>(signed_value);
-    const unsigned digits = value >= 10000 ? 5 : value >= 1000 ? 4 : value >= 100 ? 3 : value >= 10 ? 2 : 1;
-    char* p = e.out + e.pos + digits;
-    do {
-        *--p = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    e.pos += digits;
-}
-
-void put_group_form(Expansion& e, std::uint16_t value) {
-    put_hex(e, static_cast<unsigned>(fleet_subfleet_part(e.map, value) >> 4), 3);
-}
-
-void put_value(Expansion& e, std::uint16_t value, std::uint16_t kind, bool decimal) {
-    switch (kind) {
-    case KIND_F:
-    case KIND_G:
-    case KIND_H:
-        put_decimal(e, value & 0x3FF);
-        return;
-    case KIND_I:
-    case KIND_J:
-    case KIND_K:
-    case KIND_L:
-        put_group_form(e, value);
-        return;
-    case KIND_M:
-    case KIND_R:
-        put_hex(e, value, 4);
-        return;
-    case KIND_N:
-    case KIND_O:
-    case KIND_P:
-        put_hex(e, id_without_subfleet(e.map, value), 4);
-        return;
-    case KIND_Q:
-        // Inside a fleet block the value names both the group and the talking radio.
-        put_group_form(e, value);
-        if (find_fleet_block(e.map, value) != nullptr) {
-            put_piece(e, piece_of(txt_radio_after_group));
-            put_hex(e, id_without_subfleet(e.map, value), 4);
-        }
-        return;
-    default:
-        if (decimal) {
-            put_decimal(e, static_cast<std::int16_t>(value));
-        } else {
-            put_hex(e, value, 1);
-        }
-        return;
-    }
-}
+}  // namespace
 
 void put_status_form(Expansion& e, std::uint16_t value) {
     const auto digit = static_cast<std::uint16_t>(value & 0xF);
@@ -191,25 +74,21 @@ void put_status_form(Expansion& e, std::uint16_t value) {
     }
 }
 
-// The call options of a talkgroup ID in words; see append_call_options.
-void put_call_options(Expansion& e, const DecodeState& state, std::uint16_t id, std::uint16_t status) {
-    // The low four bits are options only in a talkgroup ID of a newer system outside
-    // every fleet block: a system that may be of the older kind, and a block, use
-    // them for the ID itself.
-    if (status == 0 || (state.setup.kind_mask & SYSKIND_0) != 0 || (id & 0xF) == 0) return;
-    if (find_fleet_block(state.setup.fleet_map, id) != nullptr) return;
-    if (expansion_full(e)) return;
-    const CallOptionText& text = state.call_options.texts[id & 0xF];
-    copy_short(e.out + e.pos, text.text, text.length);
-    e.pos += text.length;
-}
-
 [[noreturn]] void bad_template_code() {
     show_message(msg_bad_template_code);
     exit_program(1);
 }
 
-}  // namespace
+void put_label(Expansion& e, bool group) {
+    put_piece(e, group ? piece_of(txt_label_talkgroup) : piece_of(txt_label_radio));
+}
+
+void put_radio_after_group(Expansion& e, std::uint16_t value) {
+    put_piece(e, piece_of(txt_radio_after_group));
+    put_hex(e, id_without_subfleet(e.map, value), 4);
+}
+
+void put_digital(Expansion& e) { put_piece(e, piece_of(txt_digital)); }
 
 void apply_template_special(DecodeState& state, const RuleRow& row) {
     switch (row.special) {
@@ -227,23 +106,6 @@ void apply_template_special(DecodeState& state, const RuleRow& row) {
     }
 }
 
-namespace {
-
-// What a code wrote, for its field.
-struct CodeField {
-    FieldName name;         // from the row's template, or by_flag, digital
-    std::uint16_t raw;      // the window value before the modifiers
-    std::uint16_t value;    // after them
-    std::uint16_t kind;     // the display kind it was written in
-    std::uint16_t status;   // the group flag of its word
-    bool decimal;           // plain numbers were decimal
-    bool voice_mark;        // the v modifier
-    bool status_form;       // the e modifier
-};
-
-// Every code becomes a field: its digits as written from field_start, or, for a
-// group and member in one, both parts in the forms the display writes them.
-// The call options, if any, were written from options_start to the end.
 void record_code_field(MessageFields& fields, const Expansion& e, const CodeField& code, std::size_t field_start,
                        std::size_t options_start) {
     const std::size_t end = e.pos < EXPANSION_LIMIT ? e.pos : EXPANSION_LIMIT;
@@ -301,8 +163,6 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
     if (n > 3) add_field(fields, FieldName::options, FieldForm::text, 0, e.out + options_start + 2, n - 3);
 }
 
-}  // namespace
-
 void prepare_call_options(CallOptionTexts& options) {
     static_assert(PIECE_LIMIT <= CALL_OPTION_TEXT_SIZE);
     for (unsigned bits = 1; bits < CALL_OPTION_FORMS; ++bits) {
@@ -332,116 +192,23 @@ void append_call_options(const DecodeState& state, std::uint16_t id, std::uint16
     text_append(line, cap, static_cast<const char*>(options));
 }
 
-namespace {
-
-// A cut template names the display kinds its modifiers set by their letters.
-static_assert(KIND_ANY == 0 && KIND_I == 'i' && KIND_N == 'n' && KIND_R == 'r');
-
-// What an expansion carries from one code to the next.
-struct CodeCursor {
-    bool decimal = false;        // once a 'd' modifier appears, every later plain number is decimal
-    std::size_t code_index = 0;  // which code of the template, for its field name
-};
-
-// Writes the pieces of a template: each one's words, then its code.
-void expand_pieces(DecodeState& state, const RuleRow& row, const char* text, const TemplatePieces& pieces,
-                   Expansion& e, CodeCursor& cursor) {
-    const OswWindow& window = state.window;
-    for (std::size_t p = 0; p < pieces.count; ++p) {
-        const TemplatePiece& piece = pieces.items[p];
-        put_run(e, text + piece.literal_start, piece.literal_length);
-        std::uint16_t value;
-        std::uint16_t kind;
-        std::uint16_t word_status;
-        switch (piece.field) {
-        case 'C':
-            value = window.cur.cmd;
-            kind = row.cmd_test;
-            word_status = window.cur.status;
-            break;
-        case 'I':
-            value = window.cur.id;
-            kind = row.id_test;
-            word_status = window.cur.status;
-            break;
-        case 'c':
-            value = window.next.cmd;
-            kind = row.next_cmd_test;
-            word_status = window.next.status;
-            break;
-        case 'i':
-            value = window.next.id;
-            kind = row.next_id_test;
-            word_status = window.next.status;
-            break;
-        case PIECE_END:
-            return;
-        default:
-            bad_template_code();
-        }
-        // The field's own value, for the modifiers that show what it means.
-        const std::uint16_t field_value = value;
-        for (std::size_t step = 0; step < piece.step_count; ++step) {
-            switch (piece.steps[step]) {
-            case 'b':
-                value = static_cast<std::uint16_t>(value - (row.special == SPECIAL_NUMBER ? NUMBER_BIAS : row.special));
-                break;
-            case 'n':
-                value &= 0xF;
-                break;
-            default:  // 's'
-                value = subfleet_number(e.map, value);
-                break;
-            }
-        }
-        if (piece.kind == KIND_BY_FLAG) {
-            kind = word_status != 0 ? KIND_Q : KIND_N;
-        } else if (piece.kind != KIND_OF_ROW) {
-            kind = piece.kind;
-        }
-        if (piece.decimal) cursor.decimal = true;
-        const bool voice_mark = piece.voice_mark;
-        const bool status_form = piece.status_form;
-        std::size_t field_start = e.pos;
-        if (voice_mark) {
-            if (field_value == 0x321) put_piece(e, piece_of(txt_digital));
-        } else if (status_form) {
-            put_status_form(e, field_value);
-        } else {
-            if (piece.label) put_piece(e, word_status != 0 ? piece_of(txt_label_talkgroup) : piece_of(txt_label_radio));
-            field_start = e.pos;
-            put_value(e, value, kind, cursor.decimal);
-        }
-        const std::size_t options_start = e.pos;
-        if (piece.options) put_call_options(e, state, field_value, word_status);
-        if (state.collect_fields) {
-            const std::size_t index = cursor.code_index;
-            const CodeField field{index < ROW_CODE_LIMIT ? row.code_fields[index] : FieldName::none,
-                                  field_value, value, kind, word_status, cursor.decimal, voice_mark, status_form};
-            record_code_field(state.fields, e, field, field_start, options_start);
-        }
-        ++cursor.code_index;
-    }
-}
-
-}  // namespace
-
 std::size_t expand_template_into(DecodeState& state, const RuleRow& row, char* out) {
+    if (row.expand != nullptr) return row.expand(state, row, out);
+    // A row made at run time is cut now, as often as its codes need, and its pieces
+    // are written by the same steps.
     Expansion e{out, state.setup.fleet_map};
     CodeCursor cursor;
-    const char* text = row.template_text.str();
-    if (row.pieces.count != 0) {
-        expand_pieces(state, row, text, row.pieces, e, cursor);
-    } else {
-        // A row made at run time is cut now, as often as its codes need.
-        const std::string_view whole(text, text_length(row.template_text));
-        std::size_t from = 0;
-        do {
-            const TemplatePieces pieces = cut_template(whole, from);
-            expand_pieces(state, row, text, pieces, e, cursor);
-            from = pieces.next;
-        } while (from < whole.size());
-    }
+    const char* const text = row.template_text.str();
+    const RowKinds kinds = row_kinds(row);
+    const std::string_view whole(text, text_length(row.template_text));
+    std::size_t from = 0;
+    do {
+        const TemplatePieces pieces = cut_template(whole, from);
+        for (std::size_t p = 0; p < pieces.count; ++p) {
+            if (!expand_piece(state, row, kinds, text, pieces.items[p], e, cursor)) break;
+        }
+        from = pieces.next;
+    } while (from < whole.size());
     return e.pos < EXPANSION_LIMIT ? e.pos : EXPANSION_LIMIT;
 }
 

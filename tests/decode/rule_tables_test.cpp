@@ -751,8 +751,8 @@ std::string expansion_with_fields(const RuleRow& row) {
     return result;
 }
 
-// The tables' templates are cut into pieces while compiling; a row made at run time
-// is cut as it is expanded. Both must write the same, whatever the words.
+// The tables' rows are expanded by code made for each while compiling; a row made at
+// run time is cut as it is expanded. Both must write the same, whatever the words.
 void expect_compiled_pieces_expand_as_the_text(const char* table, const RuleRow* rows, std::size_t count) {
     BoundHandles handles;
     text_store_prepare();
@@ -763,9 +763,9 @@ void expect_compiled_pieces_expand_as_the_text(const char* table, const RuleRow*
     };
     for (std::size_t i = 0; i < count; ++i) {
         const RuleRow& row = rows[i];
-        ASSERT_NE(row.pieces.count, 0u) << table << " row " << i;
+        ASSERT_NE(row.expand, nullptr) << table << " row " << i;
         RuleRow uncut = row;
-        uncut.pieces = TemplatePieces{};
+        uncut.expand = nullptr;
         for (int round = 0; round < 200; ++round) {
             const WordPair w{static_cast<std::uint16_t>(next_random() & 0x3FF), next_random(),
                              static_cast<std::uint16_t>(next_random() & 1),
