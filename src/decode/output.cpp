@@ -84,7 +84,7 @@ inline char* put_pair(char* out, unsigned byte) {
 // The raw form "CCC S IIII" of a word at out; returns the byte after it. The
 // command of a word has ten bits, three digits; a marker value, never at the head
 // of a line, would show four, as the formatter's %03x does.
-char* put_raw_form(char* out, const Osw& word) {
+inline char* put_raw_form(char* out, const Osw& word) {
     const unsigned cmd = word.cmd;
     if (cmd > 0xFFF) {
         out = put_pair(out, cmd >> 8);

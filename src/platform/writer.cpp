@@ -304,7 +304,9 @@ int take_committed(char* end) {
         output.used += n;
         after_text();
     }
-    check_end_signal();
+    // Asked after every line of the log: the test of the flag stays here, and only a
+    // signal that came goes to the routine that acts on it.
+    if (end_signal != 0) check_end_signal();
     return failed;
 }
 
