@@ -268,10 +268,15 @@ std::size_t format_text(char* out_buf, std::size_t cap, Text format, const FmtAr
     while (*f != 0 && !out.full()) {
         if (*f != '%') {
             // The text between directives is a few characters: copied as it is
-            // scanned, which costs less than finding its end first.
+            // scanned, which costs less than finding its end first. The copy runs on
+            // locals: a store through a char pointer may alias out itself, so a
+            // loop on its members would read them again after every character.
+            char* to = out.buf + out.pos;
+            char* const to_end = out.buf + out.limit;
             do {
-                out.buf[out.pos++] = *f++;
-            } while (*f != 0 && *f != '%' && !out.full());
+                *to++ = *f++;
+            } while (*f != 0 && *f != '%' && to < to_end);
+            out.pos = static_cast<std::size_t>(to - out.buf);
             continue;
         }
         ++f;
