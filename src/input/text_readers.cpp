@@ -38,31 +38,14 @@ int next_line(InputReader& reader, int echo_handle, char (&line)[TEXT_LINE_SIZE]
     return 0;
 }
 
-// The value of each hex digit, by character; NOT_HEX for every other one.
-constexpr std::uint8_t NOT_HEX = 0xFF;
-struct HexValues {
-    std::uint8_t of[256];
-};
-constexpr HexValues make_hex_values() {
-    HexValues table{};
-    for (unsigned c = 0; c < 256; ++c) {
-        table.of[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
-                      : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
-                      : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
-                                             : NOT_HEX;
-    }
-    return table;
-}
-constexpr HexValues hex_values = make_hex_values();
-
 // The value of the hex digits the token of length characters starts with, 0 when
 // it starts with none: what parse_hex reads of it, since four digits never
 // overflow.
 std::uint16_t hex_prefix_value(const char* token, std::size_t length) {
     unsigned value = 0;
     for (std::size_t i = 0; i < length; ++i) {
-        const unsigned digit = hex_values.of[static_cast<unsigned char>(token[i])];
-        if (digit == NOT_HEX) break;
+        const unsigned digit = text_hex_digit(token[i]);
+        if (digit > 15) break;
         value = value * 16 + digit;
     }
     return static_cast<std::uint16_t>(value);
