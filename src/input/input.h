@@ -207,10 +207,21 @@ inline int read_record_decode(InputReader& reader, const Options& options, int e
     return read_record_decode_general(reader, options, echo_handle, slot);
 }
 
-inline int read_record_prescan(InputReader& reader, const Options& options, Osw& slot) {
-    if (options.text) {
-        if (take_usual_line(reader, options, slot)) return 0;
-    } else if (options.six_byte) {
+// The form of the capture's records, for a loop that reads one form throughout.
+enum class RecordForm : std::uint8_t { four_byte, six_byte, text, columns };
+inline RecordForm record_form(const Options& options) {
+    if (options.text) return options.alt_text ? RecordForm::columns : RecordForm::text;
+    return options.six_byte ? RecordForm::six_byte : RecordForm::four_byte;
+}
+
+// read_record_prescan for options of the given form.
+template <RecordForm form>
+inline int read_record_prescan_as(InputReader& reader, const Options& options, Osw& slot) {
+    if constexpr (form == RecordForm::text) {
+        if (take_usual_text_line(reader, slot)) return 0;
+    } else if constexpr (form == RecordForm::columns) {
+        if (take_usual_column_line(reader, slot)) return 0;
+    } else if constexpr (form == RecordForm::six_byte) {
         if (const char* r = reader_take(reader, SIX_BYTE_RECORD)) {
             slot.cmd = record_word(r);
             slot.id = record_word(r + 2);
@@ -226,4 +237,14 @@ inline int read_record_prescan(InputReader& reader, const Options& options, Osw&
         return 0;
     }
     return read_record_prescan_general(reader, options, slot);
+}
+
+inline int read_record_prescan(InputReader& reader, const Options& options, Osw& slot) {
+    switch (record_form(options)) {
+    case RecordForm::text: return read_record_prescan_as<RecordForm::text>(reader, options, slot);
+    case RecordForm::columns: return read_record_prescan_as<RecordForm::columns>(reader, options, slot);
+    case RecordForm::six_byte: return read_record_prescan_as<RecordForm::six_byte>(reader, options, slot);
+    case RecordForm::four_byte: break;
+    }
+    return read_record_prescan_as<RecordForm::four_byte>(reader, options, slot);
 }
