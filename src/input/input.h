@@ -136,10 +136,8 @@ constexpr TextHexDigits make_text_hex_digits() {
 inline constexpr TextHexDigits text_hex_digits = make_text_hex_digits();
 inline unsigned text_hex_digit(char c) { return text_hex_digits.of[static_cast<unsigned char>(c)]; }
 
-// The bytes of a line of the usual layout with its line end: eleven, or twelve with
-// a CR before the LF; 0 when the line is not whole in the buffer or ends otherwise.
-// Past the ten characters only the line end may stand, and no character of the ten
-// may be a line end (the callers' tests see to that), so the ten are the line.
+// The bytes of a line of ten characters with its line end: eleven, or twelve with a
+// CR before the LF; 0 when the line is not whole in the buffer or ends otherwise.
 inline std::size_t text_usual_line_bytes(const char* p, std::size_t buffered) {
     if (buffered >= 11 && p[10] == '\n') return 11;
     if (buffered >= 12 && p[10] == '\r' && p[11] == '\n') return 12;
@@ -147,18 +145,14 @@ inline std::size_t text_usual_line_bytes(const char* p, std::size_t buffered) {
 }
 
 // "G 308 2A5C": one character, single blanks, three and four hex digits, as the
-// recorder and the generator write every line. Another line, or one whose tokens
-// hold other characters, is left to the general reading, which finds the same
-// three tokens in this one.
-inline bool take_usual_text_line(InputReader& reader, Osw& slot) {
-    const char* const p = reader_peek(reader, 11);
-    if (p == nullptr || p[1] != ' ' || p[5] != ' ' || p[0] == 0 || char_is(p[0], CC_SPACE)) return false;
+// recorder and the generator write every line: the fields of these ten characters
+// (true), or false for any others, which the general reading takes apart instead
+// (and finds the same three tokens in these).
+inline bool usual_text_fields(const char* p, Osw& slot) {
+    if (p[1] != ' ' || p[5] != ' ' || p[0] == 0 || char_is(p[0], CC_SPACE)) return false;
     const unsigned c0 = text_hex_digit(p[2]), c1 = text_hex_digit(p[3]), c2 = text_hex_digit(p[4]);
     const unsigned i0 = text_hex_digit(p[6]), i1 = text_hex_digit(p[7]), i2 = text_hex_digit(p[8]), i3 = text_hex_digit(p[9]);
     if ((c0 | c1 | c2 | i0 | i1 | i2 | i3) > 15) return false;
-    const std::size_t bytes = text_usual_line_bytes(p, reader.buffer_end - reader.read_ptr);
-    if (bytes == 0) return false;
-    reader_skip(reader, bytes);
     slot.id = static_cast<std::uint16_t>(i0 << 12 | i1 << 8 | i2 << 4 | i3);
     slot.cmd = static_cast<std::uint16_t>(c0 << 8 | c1 << 4 | c2);
     slot.status = p[0] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
@@ -167,18 +161,34 @@ inline bool take_usual_text_line(InputReader& reader, Osw& slot) {
 
 // "2A5C G 308": four and three hex digits around 'G' or 'I' between single blanks,
 // the fixed-column form as the generator writes it.
-inline bool take_usual_column_line(InputReader& reader, Osw& slot) {
-    const char* const p = reader_peek(reader, 11);
-    if (p == nullptr || p[4] != ' ' || p[6] != ' ' || (p[5] != 'G' && p[5] != 'I')) return false;
+inline bool usual_column_fields(const char* p, Osw& slot) {
+    if (p[4] != ' ' || p[6] != ' ' || (p[5] != 'G' && p[5] != 'I')) return false;
     const unsigned i0 = text_hex_digit(p[0]), i1 = text_hex_digit(p[1]), i2 = text_hex_digit(p[2]), i3 = text_hex_digit(p[3]);
     const unsigned c0 = text_hex_digit(p[7]), c1 = text_hex_digit(p[8]), c2 = text_hex_digit(p[9]);
     if ((c0 | c1 | c2 | i0 | i1 | i2 | i3) > 15) return false;
-    const std::size_t bytes = text_usual_line_bytes(p, reader.buffer_end - reader.read_ptr);
-    if (bytes == 0) return false;
-    reader_skip(reader, bytes);
     slot.id = static_cast<std::uint16_t>(i0 << 12 | i1 << 8 | i2 << 4 | i3);
     slot.cmd = static_cast<std::uint16_t>(c0 << 8 | c1 << 4 | c2);
     slot.status = p[5] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
+    return true;
+}
+
+// A usual line whole in the buffer, taken (true); else nothing is read. Past the ten
+// characters only the line end may stand, and none of the ten can be a line end.
+inline bool take_usual_text_line(InputReader& reader, Osw& slot) {
+    const char* const p = reader_peek(reader, 11);
+    if (p == nullptr) return false;
+    const std::size_t bytes = text_usual_line_bytes(p, reader.buffer_end - reader.read_ptr);
+    if (bytes == 0 || !usual_text_fields(p, slot)) return false;
+    reader_skip(reader, bytes);
+    return true;
+}
+
+inline bool take_usual_column_line(InputReader& reader, Osw& slot) {
+    const char* const p = reader_peek(reader, 11);
+    if (p == nullptr) return false;
+    const std::size_t bytes = text_usual_line_bytes(p, reader.buffer_end - reader.read_ptr);
+    if (bytes == 0 || !usual_column_fields(p, slot)) return false;
+    reader_skip(reader, bytes);
     return true;
 }
 

@@ -6,7 +6,9 @@
 
 #include <memory>
 #include <random>
+#include <cstring>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 #include "input/input.h"
@@ -69,7 +71,12 @@ std::string text_capture(std::mt19937& random, bool columns) {
         case 5: line = columns ? "NO-WORD 5" : "  " + line + "  "; break;
         case 6: line += "\r\r"; break;
         case 7: line += "\r" + line; break;                                       // a CR alone ends no line
-        case 8: line = columns ? id + " " + group + " " + hex(random(), 4, false) : command + " " + id + " " + group; break;
+        case 8: line += std::string(114 + random() % 4, ' ') + (random() % 2 != 0 ? "\r" : ""); break;  // about the room of a copy
+        case 9: line = columns ? "  " + line + "\t" : "\t" + line; break;
+        case 10: line = columns ? id.substr(0, 1 + random() % 4) + "  " + group + std::string(random() % 3, ' ') + command
+                                : id + "\r " + command + " " + group; break;
+        case 11: line = columns ? id + " " + group + " " + std::string(random() % 3, ' ') : line + "\r\r\r"; break;
+        case 12: line = columns ? id + " " + group + " " + hex(random(), 4, false) : command + " " + id + " " + group; break;
         default: break;
         }
         text += line + (random() % 6 == 0 ? "\r\n" : "\n");
@@ -150,6 +157,114 @@ TEST(ReadSteps, EchoedLinesAreAllWrittenBack) {
     for (int words = 0; words < 3; ++words) ASSERT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), 0);
     EXPECT_EQ(read_record_decode(reader, options, HANDLE_STDOUT, slot), -1);
     EXPECT_EQ(handles.output(), "G 308 2A5C\nI 30B 2800\nskipped\nG 1C2 2A50\n");
+}
+
+// ----- The general text readers against line copies -----
+// Each line copied out of the reader and taken apart as a zero-terminated text:
+// what the text forms have always read, the echo included.
+int reference_three_tokens(InputReader& reader, int echo_handle, Osw& slot) {
+    char line[TEXT_LINE_SIZE];
+    for (;;) {
+        if (reader_read_line(reader, line, TEXT_LINE_SIZE) < 0) return -1;
+        if (echo_handle != NO_ECHO) {
+            write_shown(static_cast<std::uint16_t>(echo_handle), Text(static_cast<const char*>(line)));
+            write_text(static_cast<std::uint16_t>(echo_handle), '\n');
+        }
+        if (word_count(line) != 3) continue;
+        for (int n = 3; n >= 1; --n) {
+            char token[TEXT_LINE_SIZE];
+            word_copy(line, n, token, sizeof token);
+            std::uint16_t value = 0;
+            const char* end = nullptr;
+            switch (std::strlen(token)) {
+            case 1: slot.status = token[0] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL; break;
+            case 3: parse_hex(token, &end, &value); slot.cmd = value; break;
+            case 4: parse_hex(token, &end, &value); slot.id = value; break;
+            default: break;
+            }
+        }
+        return 0;
+    }
+}
+
+int reference_columns(InputReader& reader, int echo_handle, Osw& slot) {
+    char line[TEXT_LINE_SIZE] = {};
+    for (;;) {
+        if (reader_read_line(reader, line, TEXT_LINE_SIZE) < 0) return -1;
+        if (echo_handle != NO_ECHO) {
+            write_shown(static_cast<std::uint16_t>(echo_handle), Text(static_cast<const char*>(line)));
+            write_text(static_cast<std::uint16_t>(echo_handle), '\n');
+        }
+        strip_leading_blanks(line);
+        if (std::strncmp(line, "NO-WORD", 7) == 0) {
+            slot.status = STATUS_B;
+            return 0;
+        }
+        if (word_count(line) < 3) continue;
+        const char group = line[5];
+        if (group != 'I' && group != 'G') continue;
+        if (std::strlen(line) <= 7) continue;
+        const char* end = nullptr;
+        std::uint16_t value = 0;
+        if (parse_hex(line, &end, &value) != 0) continue;
+        slot.id = value;
+        slot.status = group == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
+        if (parse_hex(line + 7, &end, &value) != 0) continue;
+        slot.cmd = value;
+        return 0;
+    }
+}
+
+struct ReadAll {
+    std::vector<Osw> words;            // every word delivered, the last slot at the end included
+    std::vector<std::int64_t> offsets;  // record_pos of each
+    std::string echo;
+};
+
+template <typename Read>
+ReadAll read_all(const std::string& capture, bool echo, Read read) {
+    BoundHandles handles(capture);
+    set_line_end(LineEnd::lf);
+    InputReader reader{};
+    reader_init(reader, HANDLE_STDIN);
+    ReadAll all;
+    Osw slot{0x111, 0x2222, 1, 0x33, 0x444};
+    while (read(reader, echo ? HANDLE_STDOUT : NO_ECHO, slot) == 0) {
+        all.words.push_back(slot);
+        all.offsets.push_back(reader.record_pos);
+    }
+    all.words.push_back(slot);
+    all.echo = handles.output();
+    return all;
+}
+
+TEST(ReadSteps, TextLinesReadWhereTheyLieAsCopiedOnes) {
+    for (const bool columns : {false, true}) {
+        for (const bool echo : {false, true}) {
+            for (unsigned seed = 1; seed <= 3; ++seed) {
+                SCOPED_TRACE(std::string(columns ? "fixed columns" : "three tokens") + (echo ? ", echo" : "") + ", seed " +
+                             std::to_string(seed));
+                std::mt19937 random(seed);
+                const std::string capture = text_capture(random, columns);
+                Options options;
+                options.text = true;
+                options.alt_text = columns;
+                const ReadAll read = read_all(capture, echo, [&](InputReader& reader, int echo_handle, Osw& slot) {
+                    return read_text_osw(reader, options, echo_handle, slot);
+                });
+                const ReadAll expected = read_all(capture, echo, columns ? reference_columns : reference_three_tokens);
+                ASSERT_EQ(read.words.size(), expected.words.size());
+                for (std::size_t i = 0; i < read.words.size(); ++i) {
+                    SCOPED_TRACE(i);
+                    ASSERT_EQ(read.words[i].cmd, expected.words[i].cmd);
+                    ASSERT_EQ(read.words[i].id, expected.words[i].id);
+                    ASSERT_EQ(read.words[i].status, expected.words[i].status);
+                }
+                EXPECT_EQ(read.offsets, expected.offsets);
+                EXPECT_EQ(read.echo, expected.echo);
+            }
+        }
+    }
 }
 
 }  // namespace
