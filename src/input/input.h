@@ -119,6 +119,16 @@ inline void unpack_four_byte_prescan(std::uint16_t flags, std::uint16_t id, Osw&
     slot.cmd = static_cast<std::uint16_t>(flags >> RECORD_COMMAND_SHIFT);
 }
 
+inline void unpack_six_byte_prescan(const char* record, Osw& slot) {
+    slot.cmd = record_word(record);
+    slot.id = record_word(record + 2);
+    slot.status = record_word(record + 4);
+    if (slot.status > STATUS_GROUP) {
+        slot.cmd = CMD_GAP;
+        slot.id = CMD_GAP;
+    }
+}
+
 // The value of each hex digit, by character; above 15 for every other one.
 struct TextHexDigits {
     std::uint8_t of[256];
@@ -177,7 +187,7 @@ inline bool usual_column_fields(const char* p, Osw& slot) {
 inline bool take_usual_text_line(InputReader& reader, Osw& slot) {
     const char* const p = reader_peek(reader, 11);
     if (p == nullptr) return false;
-    const std::size_t bytes = text_usual_line_bytes(p, reader.buffer_end - reader.read_ptr);
+    const std::size_t bytes = text_usual_line_bytes(p, reader_buffered(reader));
     if (bytes == 0 || !usual_text_fields(p, slot)) return false;
     reader_skip(reader, bytes);
     return true;
@@ -186,7 +196,7 @@ inline bool take_usual_text_line(InputReader& reader, Osw& slot) {
 inline bool take_usual_column_line(InputReader& reader, Osw& slot) {
     const char* const p = reader_peek(reader, 11);
     if (p == nullptr) return false;
-    const std::size_t bytes = text_usual_line_bytes(p, reader.buffer_end - reader.read_ptr);
+    const std::size_t bytes = text_usual_line_bytes(p, reader_buffered(reader));
     if (bytes == 0 || !usual_column_fields(p, slot)) return false;
     reader_skip(reader, bytes);
     return true;
@@ -233,13 +243,7 @@ inline int read_record_prescan_as(InputReader& reader, const Options& options, O
         if (take_usual_column_line(reader, slot)) return 0;
     } else if constexpr (form == RecordForm::six_byte) {
         if (const char* r = reader_take(reader, SIX_BYTE_RECORD)) {
-            slot.cmd = record_word(r);
-            slot.id = record_word(r + 2);
-            slot.status = record_word(r + 4);
-            if (slot.status > STATUS_GROUP) {
-                slot.cmd = CMD_GAP;
-                slot.id = CMD_GAP;
-            }
+            unpack_six_byte_prescan(r, slot);
             return 0;
         }
     } else if (const char* r = reader_take(reader, FOUR_BYTE_RECORD)) {

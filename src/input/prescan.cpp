@@ -127,6 +127,8 @@ struct ScanWord {
 // the few commands with tests of their own run only for those, which leaves the
 // usual word a handful of steps. (The order of the tests does not matter: those
 // that end the pass exclude each other and the others in the same window.)
+// Binary records are unpacked straight from the reader's buffer, a whole buffer's
+// worth at a time.
 template <RecordForm form>
 PrescanResult scan_records(InputReader& reader, const Options& options, std::uint16_t out) {
     PrescanCounts counts{};
@@ -135,11 +137,11 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
     ScanWord prev = inert;
     ScanWord cur = inert;
     ScanWord next = inert;
-    Osw incoming{};
 
-    // A followed capture has no end to wait for: its first records stand for it.
-    const std::uint64_t limit = options.follow ? options.learn_records : UINT64_MAX;
-    for (std::uint64_t taken = 0; taken < limit && read_record_prescan_as<form>(reader, options, incoming) == 0; ++taken) {
+    // The tests with the record just read in incoming, at record_pos; true when
+    // they settled the pass. Inline in both places it is called, or each record
+    // would cost a call again.
+    const auto decisive = [&](const Osw& incoming, std::int64_t record_pos) __attribute__((always_inline)) {
         const std::uint16_t cur_class = cur.cls;
         const std::uint16_t next_class = next.cls;
         mask &= static_cast<std::uint16_t>(~(cur_class >> CLASS_DROP_SHIFT));
@@ -157,7 +159,7 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
                 if (learned.system_id_conflict && learned.other_system_id == cur.id) learned.other_system_id = learned.system_id;
                 learned.system_id = cur.id;
                 learned.kind_mask = SYSKIND_4;
-                return learned;
+                return true;
             }
             const bool input_channel = (next_class & CLASS_INPUT_CHANNEL) != 0;
             if (cur.status <= STATUS_GROUP && next.status == STATUS_GROUP) {
@@ -185,7 +187,7 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
                 if (counts.count_309 == PATTERN_309_LIMIT) {
                     tone(1000, 200);
                     counts.learned.kind_mask = SYSKIND_2;
-                    return counts.learned;
+                    return true;
                 }
             }
             if (cur.status == STATUS_GROUP && next.status == STATUS_GROUP &&
@@ -193,15 +195,52 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
                 drop_kinds(counts, SYSKIND_4);
             }
             if (options.offsets && cur.cmd == CMD_PAIR_FIRST) {
-                if (next.cmd == 0x310) print_to(out, msg_offset_310, arg_i64(reader.record_pos));
-                if (next.cmd == CMD_PAIR_SECOND && next.id == 0x261C) {
-                    print_to(out, msg_offset_261c, arg_i64(reader.record_pos));
-                }
+                if (next.cmd == 0x310) print_to(out, msg_offset_310, arg_i64(record_pos));
+                if (next.cmd == CMD_PAIR_SECOND && next.id == 0x261C) print_to(out, msg_offset_261c, arg_i64(record_pos));
             }
         }
         prev = cur;
         cur = next;
         next = ScanWord{incoming.cmd, incoming.id, incoming.status, class_of(incoming.cmd)};
+        return false;
+    };
+
+    // A followed capture has no end to wait for: its first records stand for it.
+    const std::uint64_t limit = options.follow ? options.learn_records : UINT64_MAX;
+    std::uint64_t taken = 0;
+    Osw incoming{};
+    while (taken < limit) {
+        if constexpr (form == RecordForm::four_byte || form == RecordForm::six_byte) {
+            constexpr std::size_t size = form == RecordForm::four_byte ? FOUR_BYTE_RECORD : SIX_BYTE_RECORD;
+            std::size_t whole = reader_buffered(reader) / size;
+            if (whole > limit - taken) whole = static_cast<std::size_t>(limit - taken);
+            if (whole > 0) {
+                const char* const first = reader_peek(reader, whole * size);
+                const std::int64_t first_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
+                std::size_t done = 0;
+                bool settled = false;
+                while (done < whole && !settled) {
+                    const char* const record = first + done * size;
+                    if constexpr (form == RecordForm::four_byte) {
+                        unpack_four_byte_prescan(record_word(record), record_word(record + 2), incoming);
+                    } else {
+                        unpack_six_byte_prescan(record, incoming);
+                    }
+                    settled = decisive(incoming, first_pos + static_cast<std::int64_t>(done * size));
+                    ++done;
+                }
+                // Read as far as the pass went, the last record's offset in record_pos.
+                reader_skip(reader, (done - 1) * size);
+                reader_skip(reader, size);
+                if (settled) return counts.learned;
+                taken += done;
+                continue;
+            }
+        }
+        // A record across a refill, the end, or a line of text.
+        if (read_record_prescan_as<form>(reader, options, incoming) != 0) break;
+        ++taken;
+        if (decisive(incoming, reader.record_pos)) return counts.learned;
     }
     return settle_mask(counts);
 }

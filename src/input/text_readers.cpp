@@ -42,7 +42,7 @@ struct LineInPlace {
     std::size_t bytes;
 };
 bool find_line_in_place(const InputReader& reader, LineInPlace& found) {
-    const std::size_t buffered = reader.buffer_end - reader.read_ptr;
+    const std::size_t buffered = reader_buffered(reader);
     const char* const start = reader_peek(reader, buffered);
     const char* const lf = find_byte(start, buffered < TEXT_LINE_SIZE - 1u ? buffered : TEXT_LINE_SIZE - 1u, '\n');
     if (lf == nullptr) return false;

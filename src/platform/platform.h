@@ -133,9 +133,11 @@ inline int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
 // reader_peek shows the next n bytes when all of them are buffered (nullptr when
 // not, and then reader_read or reader_read_line takes them across the refill, or
 // finds the end), and reader_skip then reads them, as reader_read would have: the
-// pointer stays valid until the reader is next called.
+// pointer stays valid until the reader is next called. reader_buffered tells how
+// many bytes a peek can show.
+inline std::size_t reader_buffered(const InputReader& reader) { return reader.buffer_end - reader.read_ptr; }
 inline const char* reader_peek(const InputReader& reader, std::size_t n) {
-    return n <= reader.buffer_end - reader.read_ptr ? reader.buffer + reader.read_ptr : nullptr;
+    return n <= reader_buffered(reader) ? reader.buffer + reader.read_ptr : nullptr;
 }
 // n no more than reader_peek just showed.
 inline void reader_skip(InputReader& reader, std::size_t n) {
