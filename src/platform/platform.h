@@ -129,6 +129,27 @@ inline int reader_read(InputReader& reader, void* dest, std::uint16_t n) {
     }
     return reader_read_across(reader, dest, n);
 }
+// The reading steps that unpack records by the million take them where they lie:
+// reader_peek shows the next n bytes when all of them are buffered (nullptr when
+// not, and then reader_read or reader_read_line takes them across the refill, or
+// finds the end), and reader_skip then reads them, as reader_read would have: the
+// pointer stays valid until the reader is next called. reader_buffered tells how
+// many bytes a peek can show.
+inline std::size_t reader_buffered(const InputReader& reader) { return reader.buffer_end - reader.read_ptr; }
+inline const char* reader_peek(const InputReader& reader, std::size_t n) {
+    return n <= reader_buffered(reader) ? reader.buffer + reader.read_ptr : nullptr;
+}
+// n no more than reader_peek just showed.
+inline void reader_skip(InputReader& reader, std::size_t n) {
+    reader.record_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
+    reader.read_ptr += n;
+}
+// reader_peek and reader_skip at once: the next n bytes, read; or nullptr, nothing read.
+inline const char* reader_take(InputReader& reader, std::size_t n) {
+    const char* const bytes = reader_peek(reader, n);
+    if (bytes != nullptr) reader_skip(reader, n);
+    return bytes;
+}
 // Characters stored (0 for an empty line), or -1 at the end of the input; dest (n
 // bytes) is always terminated; CR and LF are never stored.
 int reader_read_line(InputReader& reader, char* dest, std::uint16_t n);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
+#include <vector>
 #include <string>
 #include <unistd.h>
 
@@ -25,13 +27,15 @@ void count_tone(std::uint16_t frequency, std::uint16_t hundredths) {
 }
 
 struct Scanned {
-    std::uint16_t mask;  // the kinds that prescan_capture left possible
-    std::string out;     // standard output
+    std::uint16_t mask;       // the kinds that prescan_capture left possible
+    std::string out;          // standard output
+    std::int64_t delivered;   // bytes the pass read
 };
 
 struct ScanSetup {
     bool offsets = false;
     std::uint32_t learn = 0;  // records of a followed capture's learning window; 0 for a whole capture
+    bool six_byte = false;
 };
 
 // What the latest scan learned.
@@ -48,12 +52,13 @@ Scanned scan(const std::string& capture, ScanSetup setup = {}) {
     tone_calls = 0;
     Options options;
     options.offsets = setup.offsets;
+    options.six_byte = setup.six_byte;
     options.follow = setup.learn != 0;
     if (options.follow) options.learn_records = setup.learn;
     InputReader reader;
     reader_init(reader, HANDLE_STDIN);
     last = prescan_capture(reader, options, HANDLE_STDOUT);
-    Scanned scanned{last.kind_mask, ""};
+    Scanned scanned{last.kind_mask, "", reader_delivered(reader)};
     platform_flush();
     scanned.out = temp_fd_contents(out);
     platform_set_tone_hook(nullptr);
@@ -283,6 +288,189 @@ TEST_F(Prescan, ASecondPassStartsAfresh) {
     EXPECT_EQ(last.system_id_conflict, 0);
     EXPECT_EQ(last.saw_320_30b, 0);
     EXPECT_EQ(last.kind_mask, SYSKIND_0);
+}
+
+// ----- The pass against the rules read straight -----
+// The tests of the window, one after another, in the order the rules give them, over
+// records read the general way: what the pass must learn from any capture.
+struct ReferenceScan {
+    PrescanResult learned;
+    std::string out;      // the offset reports, LF line ends
+    int tones = 0;
+    std::int64_t delivered = 0;
+};
+
+ReferenceScan reference_scan(const std::string& capture, const ScanSetup& setup) {
+    const BoundHandles handles(capture);
+    Options options;
+    options.six_byte = setup.six_byte;
+    InputReader reader;
+    reader_init(reader, HANDLE_STDIN);
+    ReferenceScan result;
+    PrescanResult& learned = result.learned;
+    std::uint32_t system_id_words = 0, count_1fc0 = 0, status_commands = 0, channel_pairs = 0, count_309 = 0;
+    const auto in_range = [](unsigned v, unsigned low, unsigned high) { return v >= low && v <= high; };
+    const auto channel_command = [](unsigned cmd) { return cmd <= 0x17B; };
+    const auto input_channel = [&](unsigned cmd) { return in_range(cmd, 0x17C, 0x2F7); };
+    const auto high_channel = [&](unsigned cmd) { return in_range(cmd, 0x32F, 0x33F) || cmd == 0x3BE || in_range(cmd, 0x3C1, 0x3FE); };
+    const auto any_channel = [&](unsigned cmd) { return cmd <= 0x2F7 || high_channel(cmd); };
+    const auto drop = [&](unsigned kinds) { learned.kind_mask = static_cast<std::uint16_t>(learned.kind_mask & ~kinds); };
+    const auto learn_id = [&](std::uint16_t id) {
+        drop(SYSKIND_0);
+        ++system_id_words;
+        if (learned.system_id != 0 && learned.system_id != id) {
+            if (!learned.system_id_conflict) learned.other_system_id = id;
+            learned.system_id_conflict = true;
+        } else {
+            learned.system_id = id;
+        }
+    };
+    Osw prev{0x2F8, 0, 0, 0, 0}, cur = prev, next = prev, incoming{};
+    const std::uint64_t limit = setup.learn != 0 ? setup.learn : UINT64_MAX;
+    const auto finish = [&] {
+        result.delivered = reader_delivered(reader);
+        return result;
+    };
+    for (std::uint64_t taken = 0; taken < limit && read_record_prescan_general(reader, options, incoming) == 0; ++taken) {
+        if (prev.cmd == 0x308 && cur.cmd == 0x30B && in_range(cur.id, 0x2800, 0x2BFF)) {
+            learn_id(prev.id);
+            if (in_range(next.id, 0x1FC0, 0x1FFF) || (next.id == 0xFFFF && in_range(incoming.id, 0x1FC0, 0x1FFF))) ++count_1fc0;
+        }
+        if (next.cmd == 0x320 && incoming.cmd == 0x30B) {
+            drop(SYSKIND_0 | SYSKIND_2);
+            learned.saw_320_30b = true;
+        }
+        if (channel_command(cur.cmd) && next.cmd == 0x30B) {
+            if (learned.system_id_conflict && learned.other_system_id == cur.id) learned.other_system_id = learned.system_id;
+            learned.system_id = cur.id;
+            learned.kind_mask = SYSKIND_4;
+            return finish();
+        }
+        if (cur.cmd == 0x32B) learn_id(cur.id);
+        if (cur.cmd == 0x30C || cur.cmd == 0x30F || in_range(cur.cmd, 0x311, 0x319) || cur.cmd == 0x32D) ++status_commands;
+        if (cur.cmd == 0x309 && any_channel(next.cmd) && ++count_309 == 4) {
+            ++result.tones;
+            learned.kind_mask = SYSKIND_2;
+            return finish();
+        }
+        if (cur.status == 1 && next.status == 1 && (cur.cmd == 0x308 || cur.cmd == 0x321) && any_channel(next.cmd)) drop(SYSKIND_4);
+        const bool word_pair = cur.status <= 1 && next.status == 1 && channel_command(cur.cmd);
+        if (word_pair && !input_channel(next.cmd)) drop(SYSKIND_4);
+        if (word_pair && input_channel(next.cmd)) ++channel_pairs;
+        if (cur.id == 0 && cur.status == 1 && next.status == 0 && channel_command(cur.cmd) && input_channel(next.cmd)) ++channel_pairs;
+        if (in_range(cur.cmd, 0x1DF, 0x2F7)) drop(SYSKIND_3);
+        if (high_channel(cur.cmd)) drop(SYSKIND_3 | SYSKIND_4);
+        if (setup.offsets && cur.cmd == 0x308) {
+            const std::string at = std::to_string(reader.record_pos);
+            if (next.cmd == 0x310) result.out += "Offset of the word after a 0x308+0x310 pair: " + at + "\n";
+            if (next.cmd == 0x30B && next.id == 0x261C) result.out += "Offset of the word after a 0x308+0x30B pair with ID 261C: " + at + "\n";
+        }
+        prev = cur;
+        cur = next;
+        next = incoming;
+    }
+    if (status_commands >= 4) drop(SYSKIND_1 | SYSKIND_3 | SYSKIND_4);
+    if (system_id_words == 0) learned.kind_mask = SYSKIND_0;
+    if (count_1fc0 >= 5) {
+        drop(SYSKIND_3 | SYSKIND_4);
+    } else {
+        drop(SYSKIND_2);
+    }
+    if (channel_pairs >= 12 && (learned.kind_mask & SYSKIND_4) != 0) learned.kind_mask = SYSKIND_4;
+    return finish();
+}
+
+// Random captures of words and of the short phrases that the tests look for, each
+// capture from a few of them, so that every pattern comes now rarely and now densely;
+// the commands and IDs stand at the edges of every test, the system IDs of a capture
+// are two, so that they conflict and come back.
+TEST_F(Prescan, AnyCaptureGivesWhatTheRulesGive) {
+    const unsigned commands[] = {0x308, 0x30B, 0x320, 0x32B, 0x309, 0x321, 0x310, 0x2F8, 0x000, 0x17B, 0x17C, 0x1DE,
+                                 0x1DF, 0x2F7, 0x32E, 0x32F, 0x33F, 0x340, 0x3BD, 0x3BE, 0x3BF, 0x3C0, 0x3C1, 0x3FE,
+                                 0x3FF, 0x30C, 0x30F, 0x311, 0x319, 0x31A, 0x32D, 0x32C, 0x0FF};
+    const unsigned wide_commands[] = {0x400, 0x1000, 0x4308, 0x8000, 0xFFFF};  // the 6-byte form's
+    const unsigned ids[] = {0, 0x2800, 0x2BFF, 0x27FF, 0x2C00, 0x1FC0, 0x1FFF, 0x1FBF, 0x2000, 0xFFFF, 0x261C, 0x1234};
+    const unsigned pair_ids[] = {0x2800, 0x2BFF, 0x27FF, 0x2C00};
+    const unsigned after_ids[] = {0x1FC0, 0x1FFF, 0xFFFF, 0x1FBF, 0x2000};
+    const unsigned channels[] = {0x000, 0x17B, 0x17C, 0x2F7, 0x2F8, 0x32F, 0x3FE};
+    struct Word {
+        unsigned cmd, id;
+        bool group;
+    };
+    std::mt19937 random(12);
+    const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
+    const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    for (int round = 0; round < 3000; ++round) {
+        ScanSetup setup;
+        setup.offsets = random() % 2 != 0;
+        setup.six_byte = random() % 3 == 0;
+        if (random() % 4 == 0) setup.learn = 1 + random() % 100;
+        const unsigned system_ids[] = {below(0x10000), random() % 2 != 0 ? 0x2A5Cu : below(0x10000)};
+        unsigned chosen[6];
+        for (unsigned& c : chosen) {
+            c = random() % 8 == 0 ? random() % 0x400 : pick(commands);
+            if (setup.six_byte && random() % 6 == 0) c = pick(wide_commands);
+        }
+        bool phrases[9];
+        for (bool& on : phrases) on = random() % 3 == 0;
+        // Now and then only channel pairs of kind 4 between idle words, which nothing
+        // else then rules out.
+        if (random() % 6 == 0) {
+            for (bool& on : phrases) on = false;
+            phrases[0] = phrases[8] = true;
+            for (unsigned& c : chosen) c = 0x2F8;
+        }
+        std::vector<Word> words;
+        const std::size_t records = random() % 200;
+        while (words.size() < records) {
+            const bool group = random() % 2 != 0;
+            const unsigned phrase = random() % 11;
+            if (phrase >= 9 || !phrases[phrase]) {
+                words.push_back({pick(chosen), random() % 4 == 0 ? below(0x10000) : pick(ids), group});
+                continue;
+            }
+            switch (phrase) {
+            case 0:  // a system-ID word of the first form and the IDs after it
+                words.insert(words.end(), {{0x308, pick(system_ids), group}, {0x30B, pick(pair_ids), group},
+                                           {pick(chosen), pick(after_ids), group}, {pick(chosen), pick(after_ids), group}});
+                break;
+            case 1: words.push_back({0x32B, pick(system_ids), group}); break;
+            case 2: words.insert(words.end(), {{pick(channels), random() % 2 != 0 ? 0 : pick(ids), group}, {pick(channels), pick(ids), random() % 2 != 0}}); break;
+            case 3: words.insert(words.end(), {{0x309, pick(ids), group}, {pick(channels), pick(ids), group}}); break;
+            case 4: words.insert(words.end(), {{pick(channels), pick(system_ids), group}, {0x30B, pick(ids), group}}); break;
+            case 5: words.insert(words.end(), {{0x320, pick(ids), group}, {0x30B, pick(ids), group}}); break;
+            case 6: words.insert(words.end(), {{0x308, pick(ids), group}, {random() % 2 != 0 ? 0x310u : 0x30Bu, 0x261C, group}}); break;
+            case 7: words.insert(words.end(), {{random() % 2 != 0 ? 0x308u : 0x321u, pick(ids), true}, {pick(channels), pick(ids), group}}); break;
+            default: words.insert(words.end(), {{below(0x17C), random() % 2 != 0 ? 0 : pick(ids), true}, {0x17C + below(0x17C), pick(ids), group}}); break;
+            }
+        }
+        std::string capture;
+        for (const Word& w : words) {
+            if (setup.six_byte) {
+                const unsigned statuses[] = {0, 1, 0, 1, 2, 'B', 0xFFFF};
+                const unsigned status = random() % 2 != 0 ? (w.group ? 1 : 0) : pick(statuses);
+                for (const unsigned value : {w.cmd, w.id, status}) {
+                    capture += std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+                }
+            } else {
+                unsigned flags = ((w.cmd & 0x3FF) << 6) | (w.group ? 0x20 : 0);
+                if (random() % 12 == 0) flags |= 1u << (1 + random() % 4);  // O, T, F or B
+                capture += std::string{static_cast<char>(flags & 0xFF), static_cast<char>(flags >> 8),
+                                       static_cast<char>(w.id & 0xFF), static_cast<char>(w.id >> 8)};
+            }
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        const ReferenceScan expected = reference_scan(capture, setup);
+        const Scanned scanned = scan(capture, setup);
+        ASSERT_EQ(last.system_id, expected.learned.system_id);
+        ASSERT_EQ(last.system_id_conflict, expected.learned.system_id_conflict);
+        ASSERT_EQ(last.other_system_id, expected.learned.other_system_id);
+        ASSERT_EQ(last.saw_320_30b, expected.learned.saw_320_30b);
+        ASSERT_EQ(last.kind_mask, expected.learned.kind_mask);
+        ASSERT_EQ(without_cr(scanned.out), expected.out);
+        ASSERT_EQ(tone_calls, expected.tones);
+        ASSERT_EQ(scanned.delivered, expected.delivered);
+    }
 }
 
 }  // namespace

@@ -98,6 +98,31 @@ TEST_F(TextReadersTest, FixedColumnForm) {
     }
 }
 
+// A line passed over leaves the slot as it was, but for one whose command does not
+// parse: its ID is written by then. The marker line after each shows what is left.
+TEST_F(TextReadersTest, SkippedFixedColumnLinesLeaveTheSlot) {
+    options.alt_text = true;
+    const struct {
+        const char* line;
+        std::uint16_t id;
+    } cases[] = {
+        {"2A 5 IX", previous_word.id},       // ends before the command column
+        {"2A5C g 308", previous_word.id},    // no group letter
+        {"1A5C1G 308 X", previous_word.id},  // five ID digits
+        {"2A5C G ZZZ", 0x2A5C},              // the ID taken before the command failed
+        {"2A5C G 12345", 0x2A5C},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        open_input(std::string(c.line) + "\nNO-WORD\n");
+        Osw slot = previous_word;
+        ASSERT_EQ(read_alt_text(slot), 0);
+        EXPECT_EQ(slot.status, STATUS_B);
+        EXPECT_EQ(slot.id, c.id);
+        EXPECT_EQ(slot.cmd, previous_word.cmd);
+    }
+}
+
 TEST_F(TextReadersTest, FixedColumnMarkerLine) {
     options.alt_text = true;
     open_input("  NO-WORD seen here\nNO-WOR\nno-word x y\nNO-WORD\n");
