@@ -74,6 +74,23 @@ inline bool any_escape(std::uint64_t bytes) {
     return ((bytes | below_space | delete_up | quote | backslash) & high) != 0;
 }
 
+inline unsigned decimal_digits(std::uint32_t value) {
+    unsigned count = 1;
+    if (value >= 100000000) {
+        count += 8;
+        value /= 100000000;
+    }
+    if (value >= 10000) {
+        count += 4;
+        value /= 10000;
+    }
+    if (value >= 100) {
+        count += 2;
+        value /= 100;
+    }
+    return value >= 10 ? count + 1 : count;
+}
+
 inline void put_separator(StructLine& line) {
     if (!line.first) put_char(line, ',');
     line.first = false;
@@ -104,10 +121,8 @@ void line_put(StructLine& line, Text text) {
     line_put(line, plain, text_length(Text(plain)));
 }
 
-char* json_string_at(char* out, const char* text, std::size_t n) {
-    *out++ = '"';
-    // Most strings need no escape: they go over in one piece, found eight bytes at
-    // a time.
+std::size_t json_plain_length(const char* text, std::size_t n) {
+    // Most strings need no escape: their bytes are tested eight at a time.
     std::size_t plain = 0;
     while (plain + 8 <= n) {
         std::uint64_t bytes;
@@ -116,6 +131,13 @@ char* json_string_at(char* out, const char* text, std::size_t n) {
         plain += 8;
     }
     while (plain < n && !needs_escape(static_cast<unsigned char>(text[plain]))) ++plain;
+    return plain;
+}
+
+char* json_string_at(char* out, const char* text, std::size_t n) {
+    *out++ = '"';
+    // The plain run before the first escape goes over in one piece.
+    const std::size_t plain = json_plain_length(text, n);
     std::memcpy(out, text, plain);
     out += plain;
     for (std::size_t i = plain; i < n; ++i) {
@@ -165,34 +187,36 @@ void json_key_dec(StructLine& line, Text key) {
 }
 
 char* json_number_at(char* out, std::uint64_t value) {
-    char digits[24];
-    char* const end = digits + sizeof digits;
-    char* start = end;
-    // Record numbers, offsets and IDs fit 32 bits, whose division is the cheaper,
-    // and go two digits at a time.
-    if (value <= 0xFFFFFFFF) {
-        auto small = static_cast<std::uint32_t>(value);
-        while (small >= 100) {
-            const std::uint32_t pair = small % 100;
-            small /= 100;
-            start -= 2;
-            std::memcpy(start, digit_pairs.text + 2 * pair, 2);
-        }
-        if (small >= 10) {
-            start -= 2;
-            std::memcpy(start, digit_pairs.text + 2 * small, 2);
-        } else {
-            *--start = static_cast<char>('0' + small);
-        }
-    } else {
+    if (value > 0xFFFFFFFF) {
+        char digits[24];
+        char* const end = digits + sizeof digits;
+        char* start = end;
         do {
             *--start = static_cast<char>('0' + value % 10);
             value /= 10;
         } while (value != 0);
+        const auto n = static_cast<std::size_t>(end - start);
+        std::memcpy(out, start, n);
+        return out + n;
     }
-    const auto n = static_cast<std::size_t>(end - start);
-    std::memcpy(out, start, n);
-    return out + n;
+    // Record numbers, offsets and IDs fit 32 bits: counted first, then written from
+    // the back in place, two digits at a time.
+    auto small = static_cast<std::uint32_t>(value);
+    const unsigned count = decimal_digits(small);
+    char* const end = out + count;
+    char* p = end;
+    while (small >= 100) {
+        const std::uint32_t pair = small % 100;
+        small /= 100;
+        p -= 2;
+        std::memcpy(p, digit_pairs.text + 2 * pair, 2);
+    }
+    if (small >= 10) {
+        std::memcpy(p - 2, digit_pairs.text + 2 * small, 2);
+    } else {
+        p[-1] = static_cast<char>('0' + small);
+    }
+    return end;
 }
 
 void json_number(StructLine& line, std::int64_t value) {
@@ -243,6 +267,32 @@ void json_open(StructLine& line, char bracket) {
 void json_close(StructLine& line, char bracket) {
     put_char(line, bracket);
     line.first = false;
+}
+
+char* csv_quoted_at(char* out, const char* text, std::size_t n) {
+    *out++ = '"';
+    const char* start = text;
+    const char* const end = text + n;
+    while (const void* found = std::memchr(start, '"', static_cast<std::size_t>(end - start))) {
+        const auto quote_mark = static_cast<const char*>(found);
+        const auto run = static_cast<std::size_t>(quote_mark + 1 - start);
+        std::memcpy(out, start, run);
+        out += run;
+        *out++ = '"';
+        start = quote_mark + 1;
+    }
+    std::memcpy(out, start, static_cast<std::size_t>(end - start));
+    out += end - start;
+    *out++ = '"';
+    return out;
+}
+
+char* csv_field_at(char* out, const char* text, std::size_t n) {
+    bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ');
+    for (std::size_t i = 0; i < n && !quote; ++i) quote = csv_table.special[static_cast<unsigned char>(text[i])];
+    if (quote) return csv_quoted_at(out, text, n);
+    std::memcpy(out, text, n);
+    return out + n;
 }
 
 namespace {
