@@ -49,6 +49,7 @@ struct MessageField {
     FieldForm form;
     std::int32_t value;           // id: the number the digits show; number: it; flag: 0 or 1
     std::uint8_t length;          // the characters of shown, before its zero
+    bool plain;                   // shown needs no JSON escape (a text: once the JSON form has looked)
     char shown[FIELD_TEXT_SIZE];  // id: the digits as the text shows them; text: the words
 };
 struct MessageFields {
@@ -150,6 +151,7 @@ struct DecodeState {
     StructuredNames names;        // made when fields are gathered
     std::int64_t offsets[OFFSET_RING_SIZE] = {};   // capture offset of record n at n % size
     char last_time[TIME_TEXT_SIZE] = {};           // the latest time stamp written; empty before the first
+    std::uint8_t last_time_length = 0;             // its characters
     std::uint32_t time_record = 0;                 // its record number; 0 before the first
     std::uint32_t time_packed = 0;                 // it packed for the activity report; 0 before the first
 

@@ -212,6 +212,7 @@ void flush_collected_marker(DecodeState& state) {
     if (head.cmd == CMD_GAP && head.gap_kind == GAP_TIME_STAMP) {
         char line[PRINT_BUFFER_SIZE];
         format_time_stamp(state, line, sizeof line, state.last_time);
+        state.last_time_length = static_cast<std::uint8_t>(text_length(Text(static_cast<const char*>(state.last_time))));
         state.time_record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
         state.time_packed = static_cast<std::uint32_t>(head.id) << 16 | 0x8000u |
                             static_cast<std::uint32_t>((head.saved_cmd & 0x3FF) << 1 | (head.status & 1));

@@ -176,10 +176,15 @@ constexpr std::size_t CSV_ROW_LIMIT = 200 + 2 * PRINT_BUFFER_SIZE + 4 * MESSAGE_
                                       2 * FIELD_TEXT_SIZE + HELD_NOTE_LIMIT * (2 * NOTE_TEXT_SIZE + 3) + 8;
 static_assert(CSV_ROW_LIMIT < STRUCT_LINE_SIZE);
 constexpr std::size_t NUMBER_LIMIT = 20;  // the digits of a 64-bit number
+constexpr std::size_t U32_LIMIT = 10;     // and of a 32-bit one
 // {"type":"fleet_map_note","record":..,"offset":..,"time":"2001-11-15T20:20"
-constexpr std::size_t COMMON_LIMIT = 24 + 10 + NUMBER_LIMIT + 10 + NUMBER_LIMIT + 8 + TIME_TEXT_SIZE + 2;
+constexpr std::size_t COMMON_LIMIT = 24 + 10 + U32_LIMIT + 10 + NUMBER_LIMIT + 8 + TIME_TEXT_SIZE + 2;
 // {"cmd":"308","group":false,"id":"4031"}
 constexpr std::size_t WORD_OBJECT_LIMIT = 40;
+
+// The keys and the time are copied whole, their arrays at once, which may write this
+// much past their text: every bound counts it once.
+constexpr std::size_t COPY_SLACK = sizeof(KeyText::text);
 
 // Where a line is written: in place in the output buffer when its bound fits a
 // direct line, else in the work buffer, then written out. start is where it begins.
@@ -187,8 +192,9 @@ struct LineSpace {
     char* start;
     bool direct;
 };
+inline bool fits_direct(std::size_t bound) { return bound + COPY_SLACK < DIRECT_LINE_LIMIT; }
 LineSpace line_space(const DecodeState& state, std::size_t bound, char* work) {
-    if (bound < DIRECT_LINE_LIMIT) return LineSpace{output_reserve(state.setup.out), true};
+    if (fits_direct(bound)) return LineSpace{output_reserve(state.setup.out), true};
     return LineSpace{work, false};
 }
 // end is one past the line's LF, and the LF its one line end when lf_last.
@@ -221,12 +227,37 @@ inline char* put_bytes_at(char* out, const char* text, std::size_t n) {
     return out + n;
 }
 
-inline char* put_hex_at(char* out, std::uint16_t value, int digits) {
-    constexpr char upper[] = "0123456789ABCDEF";
-    *out++ = '"';
-    for (int i = digits - 1; i >= 0; --i) *out++ = upper[(value >> (4 * i)) & 0xF];
-    *out++ = '"';
-    return out;
+// The two upper-case hexadecimal digits of every byte value.
+struct HexPairs {
+    char pairs[256][2];
+};
+constexpr HexPairs make_hex_pairs() {
+    constexpr char digits[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    HexPairs table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        table.pairs[v][0] = digits[v >> 4];
+        table.pairs[v][1] = digits[v & 0xF];
+    }
+    return table;
+}
+constexpr HexPairs hex_pairs = make_hex_pairs();
+
+// A command's three digits, in quotes.
+inline char* put_cmd_at(char* out, std::uint16_t cmd) {
+    out[0] = '"';
+    out[1] = hex_pairs.pairs[(cmd >> 8) & 0xF][1];
+    __builtin_memcpy(out + 2, hex_pairs.pairs[cmd & 0xFF], 2);
+    out[4] = '"';
+    return out + 5;
+}
+
+// An ID's four digits, in quotes.
+inline char* put_id_at(char* out, std::uint16_t id) {
+    out[0] = '"';
+    __builtin_memcpy(out + 1, hex_pairs.pairs[id >> 8], 2);
+    __builtin_memcpy(out + 3, hex_pairs.pairs[id & 0xFF], 2);
+    out[5] = '"';
+    return out + 6;
 }
 
 inline char* put_signed_at(char* out, std::int32_t value) {
@@ -236,27 +267,30 @@ inline char* put_signed_at(char* out, std::int32_t value) {
 
 inline char* put_word_at(char* out, const Osw& word) {
     out = put_at(out, "{\"cmd\":");
-    out = put_hex_at(out, word.cmd, 3);
+    out = put_cmd_at(out, word.cmd);
     out = word.status != 0 ? put_at(out, ",\"group\":true,\"id\":") : put_at(out, ",\"group\":false,\"id\":");
-    out = put_hex_at(out, word.id, 4);
+    out = put_id_at(out, word.id);
     *out++ = '}';
     return out;
 }
 
 // "308 G 4031", as the raw column of the log.
 inline char* put_raw_at(char* out, const Osw& word) {
-    constexpr char upper[] = "0123456789ABCDEF";
-    const char raw[] = {upper[(word.cmd >> 8) & 0xF], upper[(word.cmd >> 4) & 0xF], upper[word.cmd & 0xF], ' ',
-                        word.status != 0 ? 'G' : 'I', ' ', upper[word.id >> 12], upper[(word.id >> 8) & 0xF],
-                        upper[(word.id >> 4) & 0xF], upper[word.id & 0xF]};
-    __builtin_memcpy(out, raw, sizeof raw);
-    return out + sizeof raw;
+    out[0] = hex_pairs.pairs[(word.cmd >> 8) & 0xF][1];
+    __builtin_memcpy(out + 1, hex_pairs.pairs[word.cmd & 0xFF], 2);
+    out[3] = ' ';
+    out[4] = word.status != 0 ? 'G' : 'I';
+    out[5] = ' ';
+    __builtin_memcpy(out + 6, hex_pairs.pairs[word.id >> 8], 2);
+    __builtin_memcpy(out + 8, hex_pairs.pairs[word.id & 0xFF], 2);
+    return out + 10;
 }
 
 // The time of the latest time stamp: "2001-11-15T20:20", digits and separators only.
 inline char* put_time_at(char* out, const DecodeState& state) {
-    for (const char* c = state.last_time; *c != 0; ++c) *out++ = *c;
-    return out;
+    static_assert(sizeof state.last_time == 20);
+    __builtin_memcpy(out, state.last_time, sizeof state.last_time);  // a fixed copy is the cheaper
+    return out + state.last_time_length;
 }
 
 // {"type":..,"record":..,"offset":..,"time":..  (type quoted, without its object)
@@ -281,23 +315,33 @@ char* put_common_at(char* out, const DecodeState& state, const char (&type)[N], 
     return out;
 }
 
-// The bound of the fields object.
-std::size_t fields_bound(const DecodeState& state) {
-    const MessageFields& fields = state.fields;
+// A plain text in its quotes as it stands, any other through the escaping writer.
+inline char* put_text_at(char* out, const char* text, std::size_t n, bool plain) {
+    if (!plain) return json_string_at(out, text, n);
+    *out++ = '"';
+    out = put_bytes_at(out, text, n);
+    *out++ = '"';
+    return out;
+}
+
+// Marks the text fields that need no escape, and returns the bound of the fields
+// object. (Only JSON asks, so the other forms never look at the letters.)
+std::size_t prepare_fields(MessageFields& fields, const StructuredNames& names) {
     std::size_t bound = 2;
     for (std::size_t i = 0; i < fields.count; ++i) {
-        const MessageField& field = fields.items[i];
+        MessageField& field = fields.items[i];
         const auto name = static_cast<std::size_t>(field.name);
-        bound += 1 + state.names.field_keys[name].length;
+        bound += 1 + names.field_keys[name].length;
         switch (field.form) {
         case FieldForm::id:
-            bound += field.length + 3 + state.names.field_dec_keys[name].length + NUMBER_LIMIT;
+            bound += field.length + 3 + names.field_dec_keys[name].length + U32_LIMIT;
             break;
         case FieldForm::number:
-            bound += 1 + NUMBER_LIMIT;
+            bound += 1 + U32_LIMIT;
             break;
         case FieldForm::text:
-            bound += 6 * field.length + 2;
+            field.plain = json_plain_length(field.shown, field.length) == field.length;
+            bound += (field.plain ? field.length : 6 * field.length) + 2;
             break;
         case FieldForm::flag:
             bound += 5;
@@ -329,7 +373,7 @@ char* put_fields_at(char* out, const DecodeState& state) {
             out = put_signed_at(out, field.value);
             break;
         case FieldForm::text:
-            out = json_string_at(out, field.shown, field.length);
+            out = put_text_at(out, field.shown, field.length, field.plain);
             break;
         case FieldForm::flag:
             out = field.value != 0 ? put_at(out, "true") : put_at(out, "false");
@@ -337,15 +381,6 @@ char* put_fields_at(char* out, const DecodeState& state) {
         }
     }
     *out++ = '}';
-    return out;
-}
-
-// A plain text in its quotes as it stands, any other through the escaping writer.
-inline char* put_text_at(char* out, const char* text, std::size_t n, bool plain) {
-    if (!plain) return json_string_at(out, text, n);
-    *out++ = '"';
-    out = put_bytes_at(out, text, n);
-    *out++ = '"';
     return out;
 }
 
@@ -373,19 +408,12 @@ void write_json_note(DecodeState& state, std::size_t i, std::uint32_t record, ch
     line_done(state, space, out, true);
 }
 
-void write_json_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
-    const std::uint32_t record = head_record(state);
-    char work[STRUCT_LINE_SIZE];
-    for (std::size_t i = 0; i < state.notes.count; ++i) write_json_note(state, i, record, work);
-    const KeyText& name = message_name_key(state, row);
-    std::size_t length = text.length;
-    if (length > PRINT_BUFFER_SIZE) length = PRINT_BUFFER_SIZE;
-    const std::size_t bound = COMMON_LIMIT + 8 + name.length + 8 + (text.plain ? length : 6 * length) + 2 + 10 +
-                              2 * WORD_OBJECT_LIMIT + 12 + fields_bound(state) + 2;
-    const LineSpace space = line_space(state, bound, work);
-    char* out = put_common_at(space.start, state, "\"message\"", record);
+// A message object in two parts: up to its words, then its fields and its end.
+char* put_message_head_at(char* out, const DecodeState& state, const RuleRow* row, int words,
+                          const MessageText& text, std::size_t length) {
+    out = put_common_at(out, state, "\"message\"", head_record(state));
     out = put_at(out, ",\"name\":");
-    out = put_at(out, name);
+    out = put_at(out, message_name_key(state, row));
     out = put_at(out, ",\"text\":");
     out = put_text_at(out, text.text, length, text.plain);
     out = put_at(out, ",\"words\":[");
@@ -395,10 +423,38 @@ void write_json_message(DecodeState& state, const RuleRow* row, int words, const
         *out++ = ',';
         out = put_word_at(out, *second);
     }
-    out = put_at(out, "],\"fields\":");
+    *out++ = ']';
+    return out;
+}
+
+char* put_message_tail_at(char* out, const DecodeState& state) {
+    out = put_at(out, ",\"fields\":");
     out = put_fields_at(out, state);
-    out = put_at(out, "}\n");
-    line_done(state, space, out, true);
+    return put_at(out, "}\n");
+}
+
+void write_json_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
+    const std::uint32_t record = head_record(state);
+    char work[STRUCT_LINE_SIZE];
+    for (std::size_t i = 0; i < state.notes.count; ++i) write_json_note(state, i, record, work);
+    std::size_t length = text.length;
+    if (length > PRINT_BUFFER_SIZE) length = PRINT_BUFFER_SIZE;
+    const std::size_t head_bound = COMMON_LIMIT + 8 + message_name_key(state, row).length + 8 +
+                                   (text.plain ? length : 6 * length) + 2 + 10 + 2 * WORD_OBJECT_LIMIT + 1;
+    const std::size_t tail_bound = 11 + prepare_fields(state.fields, state.names) + 2;
+    const std::uint16_t out = state.setup.out;
+    if (fits_direct(head_bound + tail_bound)) {
+        char* const line = output_reserve(out);
+        output_commit_line(put_message_tail_at(put_message_head_at(line, state, row, words, text, length), state));
+    } else if (fits_direct(head_bound) && fits_direct(tail_bound)) {
+        // Two pieces of one line, the first without a line end.
+        output_commit(put_message_head_at(output_reserve(out), state, row, words, text, length));
+        output_commit_line(put_message_tail_at(output_reserve(out), state));
+    } else {
+        char* const end = put_message_tail_at(put_message_head_at(work, state, row, words, text, length), state);
+        *end = 0;
+        write_text(out, static_cast<const char*>(work));
+    }
 }
 
 // The values of one class, joined by blanks: the CSV columns radio, talkgroup,
@@ -568,6 +624,7 @@ void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32
     std::memcpy(field.shown, shown, length);
     field.shown[length] = 0;
     field.length = static_cast<std::uint8_t>(length);
+    field.plain = form != FieldForm::text;  // a text is looked at by the form that needs to know
 }
 
 void add_hex_field(MessageFields& fields, FieldName name, std::uint16_t value, unsigned min_digits) {

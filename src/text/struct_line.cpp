@@ -74,23 +74,6 @@ inline bool any_escape(std::uint64_t bytes) {
     return ((bytes | below_space | delete_up | quote | backslash) & high) != 0;
 }
 
-inline unsigned decimal_digits(std::uint32_t value) {
-    unsigned count = 1;
-    if (value >= 100000000) {
-        count += 8;
-        value /= 100000000;
-    }
-    if (value >= 10000) {
-        count += 4;
-        value /= 10000;
-    }
-    if (value >= 100) {
-        count += 2;
-        value /= 100;
-    }
-    return value >= 10 ? count + 1 : count;
-}
-
 inline void put_separator(StructLine& line) {
     if (!line.first) put_char(line, ',');
     line.first = false;
@@ -186,37 +169,58 @@ void json_key_dec(StructLine& line, Text key) {
     line_put(line, "_dec\":", 6);
 }
 
-char* json_number_at(char* out, std::uint64_t value) {
-    if (value > 0xFFFFFFFF) {
-        char digits[24];
-        char* const end = digits + sizeof digits;
-        char* start = end;
-        do {
-            *--start = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-        const auto n = static_cast<std::size_t>(end - start);
-        std::memcpy(out, start, n);
-        return out + n;
+namespace {
+
+inline char* put_pair(char* out, std::uint32_t pair) {
+    std::memcpy(out, digit_pairs.text + 2 * pair, 2);
+    return out + 2;
+}
+
+// 0 to 9999 without leading zeros.
+inline char* put_up_to_4(char* out, std::uint32_t value) {
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
     }
-    // Record numbers, offsets and IDs fit 32 bits: counted first, then written from
-    // the back in place, two digits at a time.
-    auto small = static_cast<std::uint32_t>(value);
-    const unsigned count = decimal_digits(small);
-    char* const end = out + count;
-    char* p = end;
-    while (small >= 100) {
-        const std::uint32_t pair = small % 100;
-        small /= 100;
-        p -= 2;
-        std::memcpy(p, digit_pairs.text + 2 * pair, 2);
-    }
-    if (small >= 10) {
-        std::memcpy(p - 2, digit_pairs.text + 2 * small, 2);
+    if (value < 100) return put_pair(out, value);
+    const std::uint32_t high = value / 100;
+    if (high < 10) {
+        *out++ = static_cast<char>('0' + high);
     } else {
-        p[-1] = static_cast<char>('0' + small);
+        out = put_pair(out, high);
     }
-    return end;
+    return put_pair(out, value % 100);
+}
+
+// 0 to 9999 as four digits.
+inline char* put_4(char* out, std::uint32_t value) { return put_pair(put_pair(out, value / 100), value % 100); }
+
+}  // namespace
+
+char* json_number_at(char* out, std::uint64_t value) {
+    // Record numbers, offsets and IDs fit 32 bits, and most of them 8 digits: they
+    // go in groups of four, two digits at a time, with no loop.
+    if (value < 10000) return put_up_to_4(out, static_cast<std::uint32_t>(value));
+    if (value < 100000000) {
+        const auto small = static_cast<std::uint32_t>(value);
+        return put_4(put_up_to_4(out, small / 10000), small % 10000);
+    }
+    if (value <= 0xFFFFFFFF) {
+        const auto small = static_cast<std::uint32_t>(value);
+        const std::uint32_t low8 = small % 100000000;
+        out = put_up_to_4(out, small / 100000000);
+        return put_4(put_4(out, low8 / 10000), low8 % 10000);
+    }
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* start = end;
+    do {
+        *--start = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    const auto n = static_cast<std::size_t>(end - start);
+    std::memcpy(out, start, n);
+    return out + n;
 }
 
 void json_number(StructLine& line, std::int64_t value) {
