@@ -18,10 +18,21 @@ const MessageField* field_named(const MessageFields& fields, FieldName name) {
     return nullptr;
 }
 
+constexpr unsigned slot_bits(std::size_t count) {
+    unsigned bits = 0;
+    while ((std::size_t{1} << bits) < count) ++bits;
+    return bits;
+}
+constexpr unsigned PAIR_SLOT_BITS = slot_bits(ACTIVITY_PAIR_COUNT);
+static_assert(std::size_t{1} << PAIR_SLOT_BITS == ACTIVITY_PAIR_COUNT && PAIR_SLOT_BITS > 0 && PAIR_SLOT_BITS < 32);
+
 // The slot of the pair in an open-addressed table; nullptr when the table is full.
 ActivityPair* find_pair(ActivityPair* table, std::uint16_t a, std::uint16_t b, bool& added) {
     const std::uint32_t key = (static_cast<std::uint32_t>(a) << 16 | b) + 1;
-    std::uint32_t slot = (key * 0x9E3779B1u) & (ACTIVITY_PAIR_COUNT - 1);
+    // The top bits of the product, which every bit of the key stirs: its low bits
+    // hang on the key's low bits alone, the second ID, so that every talkgroup of
+    // one channel would have queued for the same slot.
+    std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - PAIR_SLOT_BITS);
     for (std::size_t probe = 0; probe < ACTIVITY_PAIR_COUNT; ++probe) {
         ActivityPair& entry = table[slot];
         if (entry.key == key) {

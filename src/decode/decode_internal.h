@@ -48,6 +48,8 @@ struct MessageField {
     FieldName name;
     FieldForm form;
     std::int32_t value;           // id: the number the digits show; number: it; flag: 0 or 1
+    std::uint8_t length;          // the characters of shown, before its zero
+    bool plain;                   // shown needs no JSON escape (a text: once the JSON form has looked)
     char shown[FIELD_TEXT_SIZE];  // id: the digits as the text shows them; text: the words
 };
 struct MessageFields {
@@ -80,6 +82,24 @@ struct StructuredNames {
     KeyText row_names[ROW_NAME_COUNT];         // "group_voice_grant"
     KeyText code_names[CODE_MESSAGE_COUNT];    // "unknown"
     bool emergency[ROW_NAME_COUNT];            // the name begins with "emergency" (the activity report)
+    bool plain_main[MAIN_RULE_COUNT];          // the row's template needs no JSON escape, by row
+    bool plain_pair[PAIR_RULE_COUNT];
+};
+// Whether the text of the row's template, and so every expansion of it (the pieces
+// put in for its codes are digits and fixed words), needs no JSON escape and no
+// doubled CSV quote.
+inline bool template_is_plain(const StructuredNames& names, const RuleRow& row) {
+    if (&row >= main_rules && &row < main_rules + MAIN_RULE_COUNT) return names.plain_main[&row - main_rules];
+    if (&row >= pair_rules && &row < pair_rules + PAIR_RULE_COUNT) return names.plain_pair[&row - pair_rules];
+    return false;
+}
+
+// A message's text, its length (without a zero), and whether it is known to need no
+// JSON escape and no doubled CSV quote.
+struct MessageText {
+    const char* text;
+    std::size_t length;
+    bool plain;
 };
 void mark_emergency_names(StructuredNames& names);
 
@@ -92,6 +112,8 @@ constexpr std::size_t NOTE_TEXT_SIZE = PRINT_BUFFER_SIZE;
 struct HeldNotes {
     NoteKind kinds[HELD_NOTE_LIMIT] = {};
     char lines[HELD_NOTE_LIMIT][NOTE_TEXT_SIZE] = {};  // each a whole log line, its LF included
+    std::uint16_t lengths[HELD_NOTE_LIMIT] = {};       // the bytes of each line, its LF included
+    bool plain[HELD_NOTE_LIMIT] = {};                   // the line, but for its LF, needs no JSON escape
     std::size_t count = 0;
 };
 
@@ -159,9 +181,9 @@ struct DecodeState {
     MessageFields fields;         // the fields of the message being built
     HeldNotes notes;              // notes and alerts of the message being built
     StructuredNames names;        // made when fields are gathered
-    StructLine csv_work;          // a CSV row's raw forms and notes, before they become fields
     std::int64_t offsets[OFFSET_RING_SIZE] = {};   // capture offset of record n at n % size
     char last_time[TIME_TEXT_SIZE] = {};           // the latest time stamp written; empty before the first
+    std::uint8_t last_time_length = 0;             // its characters
     std::uint32_t time_record = 0;                 // its record number; 0 before the first
     std::uint32_t time_packed = 0;                 // it packed for the activity report; 0 before the first
     CallOptionTexts call_options;                  // the texts the templates' 'o' modifier writes
@@ -185,6 +207,8 @@ void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32
                std::size_t length);
 // An ID field written with the digits of format (one %x directive), as the text does.
 void add_id_field(MessageFields& fields, FieldName name, Text format, std::uint16_t value);
+// The same for the format "%0Nx", N being min_digits (1 to 4).
+void add_hex_field(MessageFields& fields, FieldName name, std::uint16_t value, unsigned min_digits);
 void add_number_field(MessageFields& fields, FieldName name, std::int32_t value);
 void add_text_field(MessageFields& fields, FieldName name, const char* text);
 // A note or alert line: written now, or held for the next message when the run
@@ -311,7 +335,7 @@ Text message_name(const DecodeState& state, const RuleRow* row);
 bool message_passes(const DecodeState& state, const RuleRow* row);
 // The message's object or row, its held notes and alerts before it (JSON) or in its
 // note column (CSV); the head of the queue is its first word.
-void write_structured_message(DecodeState& state, const RuleRow* row, int words, Text text);
+void write_structured_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text);
 // The object of a record at the head that is no message (idle word, marker, time
 // stamp, record without a word), in JSON; nothing in CSV.
 void write_structured_marker(DecodeState& state);

@@ -122,7 +122,7 @@ MismatchReason expectation_of(std::uint16_t kind) {
 // The fleet-map notes stand before a fifth of a busy capture's lines, so each is
 // made once per pass with its values left open: %04x an ID, %u a block number
 // (0 to 7, one digit), %s a size-code letter. A note is then one copy and a few
-// stores straight into the output buffer.
+// stores.
 void prepare_note_line(NoteLine& note, Text format) {
     note = NoteLine{};
     for (const char* f = format.str(); *f != 0 && static_cast<std::size_t>(note.length) + 4 < sizeof note.text; ++f) {
@@ -159,14 +159,15 @@ void prepare_note_lines(NoteLines& notes) {
 
 namespace {
 
-void write_note(std::uint16_t out, const NoteLine& note, std::initializer_list<unsigned> args) {
-    static_assert(sizeof note.text < DIRECT_LINE_LIMIT);
-    char* const line = output_reserve(out);
-    std::memcpy(line, note.text, sizeof note.text);
+// The note at p, its LF last, with its values in their slots; returns its end. p
+// has room for the whole prepared text.
+char* put_note(char* p, const NoteLine& note, std::initializer_list<unsigned> args) {
+    static_assert(sizeof note.text < DIRECT_LINE_LIMIT && sizeof note.text <= NOTE_TEXT_SIZE);
+    std::memcpy(p, note.text, sizeof note.text);
     const unsigned* arg = args.begin();
     for (std::size_t i = 0; i < note.slot_count; ++i) {
         const unsigned value = arg != args.end() ? *arg++ : 0;
-        char* const at = line + note.slots[i].at;
+        char* const at = p + note.slots[i].at;
         switch (note.slots[i].kind) {
         case 's':
             *at = static_cast<char>(value);
@@ -180,75 +181,47 @@ void write_note(std::uint16_t out, const NoteLine& note, std::initializer_list<u
             break;
         }
     }
-    output_commit_line(line + note.length);
+    return p + note.length;
 }
 
-void print_mismatch_note(const DecodeState& state) {
-    const std::uint16_t out = state.setup.out;
+// The note of the fleet-map disagreement in state at p, its LF last; returns its end.
+char* put_mismatch_note(const DecodeState& state, char* p) {
     const NoteLines& notes = state.note_lines;
     const auto block = static_cast<unsigned>(state.mismatch_block);
     const unsigned map_letter = static_cast<unsigned char>(state.mismatch_map_letter);
     const unsigned seen_letter = static_cast<unsigned char>(state.mismatch_seen_letter);
-    if (!state.setup.fleet_map_loaded) {
-        write_note(out, notes.no_map, {state.mismatch_id});
-        return;
-    }
+    if (!state.setup.fleet_map_loaded) return put_note(p, notes.no_map, {state.mismatch_id});
     switch (state.mismatch_reason) {
     case MismatchReason::expected_outside:
-        write_note(out, notes.outside, {state.mismatch_id, block, map_letter != 0 ? map_letter : '?'});
-        return;
+        return put_note(p, notes.outside, {state.mismatch_id, block, map_letter != 0 ? map_letter : '?'});
     case MismatchReason::size_code:
-        if (map_letter != 0) {
-            write_note(out, notes.size, {seen_letter, map_letter, block});
-        } else {
-            write_note(out, notes.size_none, {seen_letter});
-        }
-        return;
+        if (map_letter != 0) return put_note(p, notes.size, {seen_letter, map_letter, block});
+        return put_note(p, notes.size_none, {seen_letter});
     case MismatchReason::subfleet:
-        if (map_letter != 0) {
-            write_note(out, notes.subfleet, {map_letter, block});
-            return;
-        }
+        if (map_letter != 0) return put_note(p, notes.subfleet, {map_letter, block});
         break;  // outside every block: that is what disagrees
     case MismatchReason::expected_inside:
         break;
     }
-    write_note(out, notes.inside, {state.mismatch_id});
+    return put_note(p, notes.inside, {state.mismatch_id});
 }
 
-// The same notes through the formatter into a held note, for a run that holds
-// notes for their message.
+void print_mismatch_note(const DecodeState& state) {
+    output_commit_line(put_mismatch_note(state, output_reserve(state.setup.out)));
+}
+
+// The same note held for its message, for a run that holds notes. Its words need
+// no escape in JSON and no quotes in CSV: a fixed text, digits and a letter.
 void hold_mismatch_note(DecodeState& state) {
-    constexpr NoteKind note = NoteKind::fleet_map;
-    const auto block = static_cast<std::uint16_t>(state.mismatch_block);
-    const char map_letter = state.mismatch_map_letter;
-    if (!state.setup.fleet_map_loaded) {
-        print_note(state, note, fmt_note_no_map, arg_u16(state.mismatch_id));
-        return;
-    }
-    switch (state.mismatch_reason) {
-    case MismatchReason::expected_outside:
-        print_note(state, note, fmt_note_outside, arg_u16(state.mismatch_id), arg_u16(block),
-                   arg_char(map_letter != 0 ? map_letter : '?'));
-        return;
-    case MismatchReason::size_code:
-        if (map_letter != 0) {
-            print_note(state, note, fmt_note_size, arg_char(state.mismatch_seen_letter), arg_char(map_letter),
-                       arg_u16(block));
-        } else {
-            print_note(state, note, fmt_note_size_none, arg_char(state.mismatch_seen_letter));
-        }
-        return;
-    case MismatchReason::subfleet:
-        if (map_letter != 0) {
-            print_note(state, note, fmt_note_subfleet, arg_char(map_letter), arg_u16(block));
-            return;
-        }
-        break;  // outside every block: that is what disagrees
-    case MismatchReason::expected_inside:
-        break;
-    }
-    print_note(state, note, fmt_note_inside, arg_u16(state.mismatch_id));
+    HeldNotes& notes = state.notes;
+    if (notes.count >= HELD_NOTE_LIMIT) return;
+    char* const line = notes.lines[notes.count];
+    char* const end = put_mismatch_note(state, line);
+    *end = 0;
+    notes.kinds[notes.count] = NoteKind::fleet_map;
+    notes.lengths[notes.count] = static_cast<std::uint16_t>(end - line);
+    notes.plain[notes.count] = true;
+    ++notes.count;
 }
 
 [[noreturn]] void queue_empty() {
@@ -267,6 +240,7 @@ void flush_collected_marker(DecodeState& state) {
     if (head.cmd == CMD_GAP && head.gap_kind == GAP_TIME_STAMP) {
         char line[PRINT_BUFFER_SIZE];
         format_time_stamp(state, line, sizeof line, state.last_time);
+        state.last_time_length = static_cast<std::uint8_t>(text_length(Text(static_cast<const char*>(state.last_time))));
         state.time_record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
         state.time_packed = static_cast<std::uint32_t>(head.id) << 16 | 0x8000u |
                             static_cast<std::uint32_t>((head.saved_cmd & 0x3FF) << 1 | (head.status & 1));
@@ -288,18 +262,27 @@ void flush_collected_marker(DecodeState& state) {
 
 // Whether the message's own lines go into the log. With fields collected, the
 // message is counted, tested against the filters and written in the run's form;
-// only a text log that passes gets its lines (and the notes held for it) here.
-bool lines_wanted(DecodeState& state, const RuleRow* row, int words, Text text) {
+// only a text log that passes gets its lines (and the notes held for it) here. The
+// filter is decided from the fields alone, so a message left out costs no note and
+// no line.
+bool lines_wanted(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
     if (!state.collect_fields) return true;
     const Options& options = state.setup.options;
     if (options.activity) count_activity(state, row);
     bool wanted = message_passes(state, row);
+    if (state.mismatch_block != -1) {
+        if (wanted) hold_mismatch_note(state);
+        state.mismatch_block = -1;
+    }
     if (wanted && options.form != OutputForm::text) {
         write_structured_message(state, row, words, text);
         wanted = false;
     } else if (wanted) {
-        for (std::size_t i = 0; i < state.notes.count; ++i)
-            write_text(state.setup.out, static_cast<const char*>(state.notes.lines[i]));
+        for (std::size_t i = 0; i < state.notes.count; ++i) {
+            char* const line = output_reserve(state.setup.out);
+            std::memcpy(line, state.notes.lines[i], state.notes.lengths[i]);
+            output_commit(line + state.notes.lengths[i]);
+        }
     }
     state.notes.count = 0;
     state.fields.count = 0;
@@ -472,20 +455,16 @@ void print_message(DecodeState& state, const RuleRow* row, int words, const char
 
 // A message when the run gathers fields: its notes held for it, the filters, the
 // structured forms; a text log that keeps it gets its lines as ever.
-void print_collected(DecodeState& state, const RuleRow* row, int words, const char* text) {
+void print_collected(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
     PendingQueue& queue = state.queue;
     flush_markers(state);
-    if (state.mismatch_block != -1) {
-        if (state.hold_notes) {
-            hold_mismatch_note(state);
-        } else {
-            print_mismatch_note(state);
-        }
+    if (state.mismatch_block != -1 && !state.hold_notes) {
+        print_mismatch_note(state);
         state.mismatch_block = -1;
     }
     if (queue.count <= 0) queue_empty();
-    if (lines_wanted(state, row, words, Text(text))) {
-        print_message(state, row, words, text);
+    if (lines_wanted(state, row, words, text)) {
+        print_message(state, row, words, text.text);
         return;
     }
     pop_word(queue);
@@ -506,7 +485,8 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
         return;
     }
     if (state.collect_fields) {
-        print_collected(state, row, words, text.str());
+        const char* plain = text.str();
+        print_collected(state, row, words, MessageText{plain, text_length(Text(plain)), false});
         return;
     }
     print_message(state, row, words, text.str());
@@ -524,7 +504,7 @@ void output_row_message(DecodeState& state, const RuleRow& row, int words) {
         char text[EXPANSION_ROOM + 1];
         const std::size_t length = expand_template_into(state, row, text);
         text[length] = 0;
-        print_collected(state, &row, words, text);
+        print_collected(state, &row, words, MessageText{text, length, template_is_plain(state.names, row)});
         return;
     }
     print_message(state, &row, words, nullptr);

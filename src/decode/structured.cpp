@@ -9,6 +9,8 @@
 //   {"type":"message","record":12,"offset":44,"time":null,"name":"group_voice_grant",
 //    "text":"Group call: ...","words":[{"cmd":"308","group":true,"id":"4031"},...],
 //    "fields":{"radio":"4031","radio_dec":16433,"talkgroup":"234",...}}
+#include <cstring>
+
 #include "decode/decode_internal.h"
 
 namespace {
@@ -98,15 +100,6 @@ void put_word(StructLine& line, const Osw& word) {
     json_close(line, '}');
 }
 
-// "308 G 4031", as the raw column of the log.
-void put_raw_form(StructLine& line, const Osw& word) {
-    constexpr char upper[] = "0123456789ABCDEF";
-    const char raw[] = {upper[(word.cmd >> 8) & 0xF], upper[(word.cmd >> 4) & 0xF], upper[word.cmd & 0xF], ' ',
-                        word.status != 0 ? 'G' : 'I', ' ', upper[word.id >> 12], upper[(word.id >> 8) & 0xF],
-                        upper[(word.id >> 4) & 0xF], upper[word.id & 0xF]};
-    line_put(line, raw, sizeof raw);
-}
-
 // type is the quoted type ("\"message\"").
 template <std::size_t N>
 void put_common(StructLine& line, const DecodeState& state, const char (&type)[N], std::uint32_t record) {
@@ -133,6 +126,19 @@ void write_line_out(const DecodeState& state, StructLine& line) {
     write_text(state.setup.out, static_cast<const char*>(line.text));
 }
 
+// A held note's text without its "-- " and its line end.
+void note_body(const HeldNotes& notes, std::size_t i, const char** start, std::size_t* length) {
+    const char* body = notes.lines[i];
+    std::size_t n = notes.lengths[i];
+    if (n >= 3 && body[0] == '-' && body[1] == '-' && body[2] == ' ') {
+        body += 3;
+        n -= 3;
+    }
+    if (n > 0 && body[n - 1] == '\n') --n;
+    *start = body;
+    *length = n;
+}
+
 // A log line without its "-- " and its line end.
 void note_body(const char* line, const char** start, std::size_t* length) {
     const char* body = line;
@@ -155,15 +161,55 @@ Text note_kind_name(NoteKind kind) {
     return note_repeat;
 }
 
-// ----- The message object, written straight into the line -----
+// ----- Lines written straight into the output -----
 //
-// A message object has a bound: its text is at most a line (PRINT_BUFFER_SIZE), each
-// field's text at most FIELD_TEXT_SIZE, every byte escaped to six at worst. So the
-// object is written without a check per piece.
+// A line's length has a bound known before it is written: its fixed parts, the
+// known lengths of its keys, and each text at its longest escaped (6 bytes a byte in
+// JSON, 2 in CSV, as it stands when known plain). A line whose bound fits a direct
+// line is written in place in the output buffer; a longer one, which is rare, in a
+// work buffer first.
 constexpr std::size_t MESSAGE_OBJECT_LIMIT =
     200 + 6 * PRINT_BUFFER_SIZE + 2 * 64 +
     MESSAGE_FIELD_LIMIT * (2 * sizeof(KeyText::text) + 6 * FIELD_TEXT_SIZE + 2 + 24);
 static_assert(MESSAGE_OBJECT_LIMIT < STRUCT_LINE_SIZE);
+constexpr std::size_t CSV_ROW_LIMIT = 200 + 2 * PRINT_BUFFER_SIZE + 4 * MESSAGE_FIELD_LIMIT * (FIELD_TEXT_SIZE + 12) +
+                                      2 * FIELD_TEXT_SIZE + HELD_NOTE_LIMIT * (2 * NOTE_TEXT_SIZE + 3) + 8;
+static_assert(CSV_ROW_LIMIT < STRUCT_LINE_SIZE);
+constexpr std::size_t NUMBER_LIMIT = 20;  // the digits of a 64-bit number
+constexpr std::size_t U32_LIMIT = 10;     // and of a 32-bit one
+// {"type":"fleet_map_note","record":..,"offset":..,"time":"2001-11-15T20:20"
+constexpr std::size_t COMMON_LIMIT = 24 + 10 + U32_LIMIT + 10 + NUMBER_LIMIT + 8 + TIME_TEXT_SIZE + 2;
+// {"cmd":"308","group":false,"id":"4031"}
+constexpr std::size_t WORD_OBJECT_LIMIT = 40;
+
+// The keys and the time are copied whole, their arrays at once, which may write this
+// much past their text: every bound counts it once.
+constexpr std::size_t COPY_SLACK = sizeof(KeyText::text);
+
+// Where a line is written: in place in the output buffer when its bound fits a
+// direct line, else in the work buffer, then written out. start is where it begins.
+struct LineSpace {
+    char* start;
+    bool direct;
+};
+inline bool fits_direct(std::size_t bound) { return bound + COPY_SLACK < DIRECT_LINE_LIMIT; }
+LineSpace line_space(const DecodeState& state, std::size_t bound, char* work) {
+    if (fits_direct(bound)) return LineSpace{output_reserve(state.setup.out), true};
+    return LineSpace{work, false};
+}
+// end is one past the line's LF, and the LF its one line end when lf_last.
+void line_done(const DecodeState& state, const LineSpace& space, char* end, bool lf_last) {
+    if (space.direct) {
+        if (lf_last) {
+            output_commit_line(end);
+        } else {
+            output_commit(end);
+        }
+        return;
+    }
+    *end = 0;
+    write_text(state.setup.out, static_cast<const char*>(space.start));
+}
 
 template <std::size_t N>
 inline char* put_at(char* out, const char (&literal)[N]) {
@@ -176,26 +222,81 @@ inline char* put_at(char* out, const KeyText& key) {
     return out + key.length;
 }
 
-inline char* put_hex_at(char* out, std::uint16_t value, int digits) {
-    constexpr char upper[] = "0123456789ABCDEF";
-    *out++ = '"';
-    for (int i = digits - 1; i >= 0; --i) *out++ = upper[(value >> (4 * i)) & 0xF];
-    *out++ = '"';
-    return out;
+inline char* put_bytes_at(char* out, const char* text, std::size_t n) {
+    std::memcpy(out, text, n);
+    return out + n;
+}
+
+// The two upper-case hexadecimal digits of every byte value.
+struct HexPairs {
+    char pairs[256][2];
+};
+constexpr HexPairs make_hex_pairs() {
+    constexpr char digits[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    HexPairs table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        table.pairs[v][0] = digits[v >> 4];
+        table.pairs[v][1] = digits[v & 0xF];
+    }
+    return table;
+}
+constexpr HexPairs hex_pairs = make_hex_pairs();
+
+// A command's three digits, in quotes.
+inline char* put_cmd_at(char* out, std::uint16_t cmd) {
+    out[0] = '"';
+    out[1] = hex_pairs.pairs[(cmd >> 8) & 0xF][1];
+    __builtin_memcpy(out + 2, hex_pairs.pairs[cmd & 0xFF], 2);
+    out[4] = '"';
+    return out + 5;
+}
+
+// An ID's four digits, in quotes.
+inline char* put_id_at(char* out, std::uint16_t id) {
+    out[0] = '"';
+    __builtin_memcpy(out + 1, hex_pairs.pairs[id >> 8], 2);
+    __builtin_memcpy(out + 3, hex_pairs.pairs[id & 0xFF], 2);
+    out[5] = '"';
+    return out + 6;
+}
+
+inline char* put_signed_at(char* out, std::int32_t value) {
+    if (value < 0) *out++ = '-';
+    return json_number_at(out, value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value));
 }
 
 inline char* put_word_at(char* out, const Osw& word) {
     out = put_at(out, "{\"cmd\":");
-    out = put_hex_at(out, word.cmd, 3);
+    out = put_cmd_at(out, word.cmd);
     out = word.status != 0 ? put_at(out, ",\"group\":true,\"id\":") : put_at(out, ",\"group\":false,\"id\":");
-    out = put_hex_at(out, word.id, 4);
+    out = put_id_at(out, word.id);
     *out++ = '}';
     return out;
+}
+
+// "308 G 4031", as the raw column of the log.
+inline char* put_raw_at(char* out, const Osw& word) {
+    out[0] = hex_pairs.pairs[(word.cmd >> 8) & 0xF][1];
+    __builtin_memcpy(out + 1, hex_pairs.pairs[word.cmd & 0xFF], 2);
+    out[3] = ' ';
+    out[4] = word.status != 0 ? 'G' : 'I';
+    out[5] = ' ';
+    __builtin_memcpy(out + 6, hex_pairs.pairs[word.id >> 8], 2);
+    __builtin_memcpy(out + 8, hex_pairs.pairs[word.id & 0xFF], 2);
+    return out + 10;
+}
+
+// The time of the latest time stamp: "2001-11-15T20:20", digits and separators only.
+inline char* put_time_at(char* out, const DecodeState& state) {
+    static_assert(sizeof state.last_time == 20);
+    __builtin_memcpy(out, state.last_time, sizeof state.last_time);  // a fixed copy is the cheaper
+    return out + state.last_time_length;
 }
 
 // {"type":..,"record":..,"offset":..,"time":..  (type quoted, without its object)
 template <std::size_t N>
 char* put_common_at(char* out, const DecodeState& state, const char (&type)[N], std::uint32_t record) {
+    static_assert(N - 1 <= 24 - 8);
     out = put_at(out, "{\"type\":");
     out = put_at(out, type);
     out = put_at(out, ",\"record\":");
@@ -206,12 +307,48 @@ char* put_common_at(char* out, const DecodeState& state, const char (&type)[N], 
     if (state.last_time[0] != 0) {
         // Digits, '-', 'T' and ':' only: no escape to look for.
         *out++ = '"';
-        for (const char* c = state.last_time; *c != 0; ++c) *out++ = *c;
+        out = put_time_at(out, state);
         *out++ = '"';
     } else {
         out = put_at(out, "null");
     }
     return out;
+}
+
+// A plain text in its quotes as it stands, any other through the escaping writer.
+inline char* put_text_at(char* out, const char* text, std::size_t n, bool plain) {
+    if (!plain) return json_string_at(out, text, n);
+    *out++ = '"';
+    out = put_bytes_at(out, text, n);
+    *out++ = '"';
+    return out;
+}
+
+// Marks the text fields that need no escape, and returns the bound of the fields
+// object. (Only JSON asks, so the other forms never look at the letters.)
+std::size_t prepare_fields(MessageFields& fields, const StructuredNames& names) {
+    std::size_t bound = 2;
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        MessageField& field = fields.items[i];
+        const auto name = static_cast<std::size_t>(field.name);
+        bound += 1 + names.field_keys[name].length;
+        switch (field.form) {
+        case FieldForm::id:
+            bound += field.length + 3 + names.field_dec_keys[name].length + U32_LIMIT;
+            break;
+        case FieldForm::number:
+            bound += 1 + U32_LIMIT;
+            break;
+        case FieldForm::text:
+            field.plain = json_plain_length(field.shown, field.length) == field.length;
+            bound += (field.plain ? field.length : 6 * field.length) + 2;
+            break;
+        case FieldForm::flag:
+            bound += 5;
+            break;
+        }
+    }
+    return bound;
 }
 
 char* put_fields_at(char* out, const DecodeState& state) {
@@ -226,19 +363,17 @@ char* put_fields_at(char* out, const DecodeState& state) {
         case FieldForm::id:
             // Hexadecimal digits only: no escape to look for.
             *out++ = '"';
-            for (const char* c = field.shown; *c != 0; ++c) *out++ = *c;
+            out = put_bytes_at(out, field.shown, field.length);
             *out++ = '"';
             *out++ = ',';
             out = put_at(out, state.names.field_dec_keys[name]);
             out = json_number_at(out, static_cast<std::uint32_t>(field.value));
             break;
         case FieldForm::number:
-            if (field.value < 0) *out++ = '-';
-            out = json_number_at(out, field.value < 0 ? 0u - static_cast<std::uint32_t>(field.value)
-                                                      : static_cast<std::uint32_t>(field.value));
+            out = put_signed_at(out, field.value);
             break;
         case FieldForm::text:
-            out = json_string_at(out, field.shown, text_length(Text(static_cast<const char*>(field.shown))));
+            out = put_text_at(out, field.shown, field.length, field.plain);
             break;
         case FieldForm::flag:
             out = field.value != 0 ? put_at(out, "true") : put_at(out, "false");
@@ -249,35 +384,38 @@ char* put_fields_at(char* out, const DecodeState& state) {
     return out;
 }
 
-void write_json_message(DecodeState& state, const RuleRow* row, int words, Text text) {
-    const std::uint32_t record = head_record(state);
-    StructLine line;
-    for (std::size_t i = 0; i < state.notes.count; ++i) {
-        line_reset(line);
-        const bool fleet_map = state.notes.kinds[i] == NoteKind::fleet_map;
-        if (fleet_map) {
-            put_common(line, state, "\"fleet_map_note\"", record);
-        } else {
-            put_common(line, state, "\"alert\"", record);
-            json_key(line, Text("kind"));
-            json_string(line, note_kind_name(state.notes.kinds[i]));
-        }
-        const char* body = nullptr;
-        std::size_t length = 0;
-        note_body(state.notes.lines[i], &body, &length);
-        json_key(line, Text("text"));
-        json_string(line, body, length);
-        json_close(line, '}');
-        write_line_out(state, line);
+void write_json_note(DecodeState& state, std::size_t i, std::uint32_t record, char* work) {
+    const HeldNotes& notes = state.notes;
+    const char* body = nullptr;
+    std::size_t length = 0;
+    note_body(notes, i, &body, &length);
+    const bool plain = notes.plain[i];
+    const std::size_t bound = COMMON_LIMIT + 8 + 2 + sizeof(KeyText::text) + 8 + (plain ? length : 6 * length) + 2 + 2;
+    const LineSpace space = line_space(state, bound, work);
+    char* out = space.start;
+    if (notes.kinds[i] == NoteKind::fleet_map) {
+        out = put_common_at(out, state, "\"fleet_map_note\"", record);
+    } else {
+        out = put_common_at(out, state, "\"alert\"", record);
+        out = put_at(out, ",\"kind\":");
+        const Text kind = note_kind_name(notes.kinds[i]);
+        const char* plain_kind = kind.str();
+        out = json_string_at(out, plain_kind, text_length(Text(plain_kind)));
     }
-    char* out = put_common_at(line.text, state, "\"message\"", record);
+    out = put_at(out, ",\"text\":");
+    out = put_text_at(out, body, length, plain);
+    out = put_at(out, "}\n");
+    line_done(state, space, out, true);
+}
+
+// A message object in two parts: up to its words, then its fields and its end.
+char* put_message_head_at(char* out, const DecodeState& state, const RuleRow* row, int words,
+                          const MessageText& text, std::size_t length) {
+    out = put_common_at(out, state, "\"message\"", head_record(state));
     out = put_at(out, ",\"name\":");
     out = put_at(out, message_name_key(state, row));
     out = put_at(out, ",\"text\":");
-    const char* plain = text.str();
-    std::size_t length = text_length(Text(plain));
-    if (length > PRINT_BUFFER_SIZE) length = PRINT_BUFFER_SIZE;
-    out = json_string_at(out, plain, length);
+    out = put_text_at(out, text.text, length, text.plain);
     out = put_at(out, ",\"words\":[");
     out = put_word_at(out, state.queue.entries[0]);
     const Osw* second = words == 2 ? second_word(state) : nullptr;
@@ -285,71 +423,137 @@ void write_json_message(DecodeState& state, const RuleRow* row, int words, Text 
         *out++ = ',';
         out = put_word_at(out, *second);
     }
-    out = put_at(out, "],\"fields\":");
+    *out++ = ']';
+    return out;
+}
+
+char* put_message_tail_at(char* out, const DecodeState& state) {
+    out = put_at(out, ",\"fields\":");
     out = put_fields_at(out, state);
-    out = put_at(out, "}\n");
-    *out = 0;
-    write_text(state.setup.out, static_cast<const char*>(line.text));
+    return put_at(out, "}\n");
+}
+
+void write_json_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
+    const std::uint32_t record = head_record(state);
+    char work[STRUCT_LINE_SIZE];
+    for (std::size_t i = 0; i < state.notes.count; ++i) write_json_note(state, i, record, work);
+    std::size_t length = text.length;
+    if (length > PRINT_BUFFER_SIZE) length = PRINT_BUFFER_SIZE;
+    const std::size_t head_bound = COMMON_LIMIT + 8 + message_name_key(state, row).length + 8 +
+                                   (text.plain ? length : 6 * length) + 2 + 10 + 2 * WORD_OBJECT_LIMIT + 1;
+    const std::size_t tail_bound = 11 + prepare_fields(state.fields, state.names) + 2;
+    const std::uint16_t out = state.setup.out;
+    if (fits_direct(head_bound + tail_bound)) {
+        char* const line = output_reserve(out);
+        output_commit_line(put_message_tail_at(put_message_head_at(line, state, row, words, text, length), state));
+    } else if (fits_direct(head_bound) && fits_direct(tail_bound)) {
+        // Two pieces of one line, the first without a line end.
+        output_commit(put_message_head_at(output_reserve(out), state, row, words, text, length));
+        output_commit_line(put_message_tail_at(output_reserve(out), state));
+    } else {
+        char* const end = put_message_tail_at(put_message_head_at(work, state, row, words, text, length), state);
+        *end = 0;
+        write_text(out, static_cast<const char*>(work));
+    }
 }
 
 // The values of one class, joined by blanks: the CSV columns radio, talkgroup,
 // channel and site. Digits only, so the field needs no quotes.
-void csv_class(StructLine& line, const MessageFields& fields, FieldClass wanted) {
-    csv_field(line, "", 0);
+char* put_class_at(char* out, const MessageFields& fields, FieldClass wanted) {
+    *out++ = ',';
     bool first = true;
     for (std::size_t i = 0; i < fields.count; ++i) {
         const MessageField& field = fields.items[i];
         if (field_class(field.name) != wanted) continue;
-        if (!first) line_put(line, " ", 1);
+        if (!first) *out++ = ' ';
         first = false;
         if (field.form == FieldForm::number) {
-            json_number(line, field.value);
+            out = put_signed_at(out, field.value);
         } else {
-            line_put(line, field.shown, text_length(Text(static_cast<const char*>(field.shown))));
+            out = put_bytes_at(out, field.shown, field.length);
         }
     }
+    return out;
 }
 
-void write_csv_message(DecodeState& state, int words, Text text, const RuleRow* row) {
+void write_csv_message(DecodeState& state, int words, const MessageText& text, const RuleRow* row) {
     const std::uint32_t record = head_record(state);
-    StructLine line;
-    line_reset(line);
-    csv_number(line, record);
-    csv_number(line, record_offset(state, record));
+    const MessageFields& fields = state.fields;
+    const HeldNotes& notes = state.notes;
+    const KeyText& name = message_name_key(state, row);
+    const char* options = "";
+    std::size_t options_length = 0;
+    std::size_t bound = 2 * NUMBER_LIMIT + TIME_TEXT_SIZE + 2 * 10 + 3 + name.length + 11 + 4;
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        const MessageField& field = fields.items[i];
+        bound += field.length + 1 + NUMBER_LIMIT + 1;
+        if (field.name == FieldName::options) {
+            options = field.shown;
+            options_length = field.length;
+        }
+    }
+    bound += 2 * options_length + 3 + (text.plain ? text.length : 2 * text.length) + 3;
+    bool lf_last = text.plain;
+    for (std::size_t i = 0; i < notes.count; ++i) {
+        bound += 2 * notes.lengths[i] + 3;
+        lf_last = lf_last && notes.plain[i];
+    }
+    char work[STRUCT_LINE_SIZE];
+    const LineSpace space = line_space(state, bound, work);
+    char* out = json_number_at(space.start, record);
+    *out++ = ',';
+    out = json_number_at(out, static_cast<std::uint64_t>(record_offset(state, record)));
     // The time, raw forms, names and IDs hold no comma, quote or line end.
-    csv_plain(line, state.last_time, text_length(Text(static_cast<const char*>(state.last_time))));
-    StructLine& raw = state.csv_work;
-    line_reset(raw);
-    put_raw_form(raw, state.queue.entries[0]);
+    *out++ = ',';
+    out = put_time_at(out, state);
+    *out++ = ',';
+    out = put_raw_at(out, state.queue.entries[0]);
     const Osw* second = words == 2 ? second_word(state) : nullptr;
     if (second != nullptr) {
-        line_put(raw, " / ", 3);
-        put_raw_form(raw, *second);
+        out = put_at(out, " / ");
+        out = put_raw_at(out, *second);
     }
-    csv_plain(line, raw.text, raw.used);
-    const KeyText& name = message_name_key(state, row);
-    csv_plain(line, name.text + 1, name.length - 2u);  // without its quotes
-    csv_class(line, state.fields, FieldClass::radio);
-    csv_class(line, state.fields, FieldClass::talkgroup);
-    csv_class(line, state.fields, FieldClass::channel);
-    csv_class(line, state.fields, FieldClass::site);
-    const char* options = "";
-    for (std::size_t i = 0; i < state.fields.count; ++i)
-        if (state.fields.items[i].name == FieldName::options) options = state.fields.items[i].shown;
-    csv_field(line, options, text_length(Text(options)));
-    const char* plain = text.str();
-    csv_quoted(line, plain, text_length(Text(plain)));
+    *out++ = ',';
+    out = put_bytes_at(out, name.text + 1, name.length - 2u);  // without its quotes
+    out = put_class_at(out, fields, FieldClass::radio);
+    out = put_class_at(out, fields, FieldClass::talkgroup);
+    out = put_class_at(out, fields, FieldClass::channel);
+    out = put_class_at(out, fields, FieldClass::site);
+    *out++ = ',';
+    out = csv_field_at(out, options, options_length);
+    *out++ = ',';
+    if (text.plain) {
+        *out++ = '"';
+        out = put_bytes_at(out, text.text, text.length);
+        *out++ = '"';
+    } else {
+        out = csv_quoted_at(out, text.text, text.length);
+    }
     // The notes and alerts of the message, joined by " | ".
-    line_reset(raw);
-    for (std::size_t i = 0; i < state.notes.count; ++i) {
+    *out++ = ',';
+    if (notes.count == 1) {
         const char* body = nullptr;
         std::size_t length = 0;
-        note_body(state.notes.lines[i], &body, &length);
-        if (i > 0) line_put(raw, " | ", 3);
-        line_put(raw, body, length);
+        note_body(notes, 0, &body, &length);
+        out = csv_field_at(out, body, length);
+    } else if (notes.count > 1) {
+        char joined[HELD_NOTE_LIMIT * (NOTE_TEXT_SIZE + 3)];
+        std::size_t used = 0;
+        for (std::size_t i = 0; i < notes.count; ++i) {
+            const char* body = nullptr;
+            std::size_t length = 0;
+            note_body(notes, i, &body, &length);
+            if (i > 0) {
+                std::memcpy(joined + used, " | ", 3);
+                used += 3;
+            }
+            std::memcpy(joined + used, body, length);
+            used += length;
+        }
+        out = csv_field_at(out, joined, used);
     }
-    csv_field(line, raw.text, raw.used);
-    write_line_out(state, line);
+    *out++ = '\n';
+    line_done(state, space, out, lf_last);
 }
 
 bool list_holds(const FilterList& list, std::int32_t value) {
@@ -378,6 +582,14 @@ bool name_matches(const char* names, Text name) {
     return text_find(names, Text(static_cast<const char*>(sought))) != nullptr;
 }
 
+// The pieces an expansion puts in for the codes are digits and fixed words, so a
+// template that needs no escape makes texts that need none.
+bool template_plain(const RuleRow& row) {
+    const char* text = row.template_text.str();
+    const std::size_t n = text_length(Text(text));
+    return json_plain_length(text, n) == n;
+}
+
 }  // namespace
 
 void prepare_structured_names(StructuredNames& names) {
@@ -387,6 +599,8 @@ void prepare_structured_names(StructuredNames& names) {
     }
     for (std::size_t i = 0; i < ROW_NAME_COUNT; ++i)
         make_key(names.row_names[i], row_name_text(static_cast<RowName>(i)), "", false);
+    for (std::size_t i = 0; i < MAIN_RULE_COUNT; ++i) names.plain_main[i] = template_plain(main_rules[i]);
+    for (std::size_t i = 0; i < PAIR_RULE_COUNT; ++i) names.plain_pair[i] = template_plain(pair_rules[i]);
     for (std::size_t i = 0; i < CODE_MESSAGE_COUNT; ++i)
         make_key(names.code_names[i], code_message_name(static_cast<CodeMessage>(i)), "", false);
     mark_emergency_names(names);
@@ -407,11 +621,34 @@ void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32
     field.form = form;
     field.value = value;
     if (length >= FIELD_TEXT_SIZE) length = FIELD_TEXT_SIZE - 1;
-    for (std::size_t i = 0; i < length; ++i) field.shown[i] = shown[i];
+    std::memcpy(field.shown, shown, length);
     field.shown[length] = 0;
+    field.length = static_cast<std::uint8_t>(length);
+    field.plain = form != FieldForm::text;  // a text is looked at by the form that needs to know
+}
+
+void add_hex_field(MessageFields& fields, FieldName name, std::uint16_t value, unsigned min_digits) {
+    constexpr char upper[] = "0123456789ABCDEF";
+    unsigned digits = value > 0xFFF ? 4 : value > 0xFF ? 3 : value > 0xF ? 2 : 1;
+    if (digits < min_digits) digits = min_digits;
+    char shown[4];
+    unsigned rest = value;
+    for (unsigned i = digits; i > 0; --i, rest >>= 4) shown[i - 1] = upper[rest & 0xF];
+    add_field(fields, name, FieldForm::id, value, shown, digits);
 }
 
 void add_id_field(MessageFields& fields, FieldName name, Text format, std::uint16_t value) {
+    // "%x" and "%0Nx" (N at most 4) are the forms IDs take; any other goes to the
+    // formatter.
+    const char* f = format.str();
+    if (f[0] == '%' && f[1] == 'x' && f[2] == 0) {
+        add_hex_field(fields, name, value, 1);
+        return;
+    }
+    if (f[0] == '%' && f[1] == '0' && f[2] >= '1' && f[2] <= '4' && f[3] == 'x' && f[4] == 0) {
+        add_hex_field(fields, name, value, static_cast<unsigned>(f[2] - '0'));
+        return;
+    }
     char digits[8];
     format_into(digits, sizeof digits, format, arg_u16(value));
     add_field(fields, name, FieldForm::id, value, digits, text_length(Text(static_cast<const char*>(digits))));
@@ -435,8 +672,13 @@ void emit_note(DecodeState& state, NoteKind kind, const char* line) {
     }
     HeldNotes& notes = state.notes;
     if (notes.count >= HELD_NOTE_LIMIT) return;
+    char* const held = notes.lines[notes.count];
+    text_copy(held, NOTE_TEXT_SIZE, Text(line));
+    const std::size_t length = text_length(Text(static_cast<const char*>(held)));
+    const std::size_t body = length > 0 && held[length - 1] == '\n' ? length - 1 : length;
     notes.kinds[notes.count] = kind;
-    text_copy(notes.lines[notes.count], NOTE_TEXT_SIZE, Text(line));
+    notes.lengths[notes.count] = static_cast<std::uint16_t>(length);
+    notes.plain[notes.count] = json_plain_length(held, body) == body;
     ++notes.count;
 }
 
@@ -450,7 +692,7 @@ bool message_passes(const DecodeState& state, const RuleRow* row) {
            name_matches(options.message_names, message_name(state, row));
 }
 
-void write_structured_message(DecodeState& state, const RuleRow* row, int words, Text text) {
+void write_structured_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
     if (state.setup.options.form == OutputForm::csv) {
         write_csv_message(state, words, text, row);
     } else {

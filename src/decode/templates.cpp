@@ -106,6 +106,32 @@ void apply_template_special(DecodeState& state, const RuleRow& row) {
     }
 }
 
+namespace {
+
+// The number that put_value writes in hexadecimal for a kind I to R, and its digits.
+struct ShownId {
+    std::uint16_t value;
+    unsigned digits;
+};
+ShownId shown_id(const FleetMap& map, std::uint16_t value, std::uint16_t kind) {
+    switch (kind) {
+    case KIND_M:
+    case KIND_R:
+        return ShownId{value, 4};
+    case KIND_N:
+    case KIND_O:
+    case KIND_P:
+        return ShownId{id_without_subfleet(map, value), 4};
+    default: {
+        // The group form, at least three digits.
+        const auto group = static_cast<std::uint16_t>(fleet_subfleet_part(map, value) >> 4);
+        return ShownId{group, group > 0xFFF ? 4u : 3u};
+    }
+    }
+}
+
+}  // namespace
+
 void record_code_field(MessageFields& fields, const Expansion& e, const CodeField& code, std::size_t field_start,
                        std::size_t options_start) {
     const std::size_t end = e.pos < EXPANSION_LIMIT ? e.pos : EXPANSION_LIMIT;
@@ -138,18 +164,21 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
         break;
     case KIND_Q:
         if (find_fleet_block(e.map, code.value) != nullptr) {
-            add_id_field(fields, name, Text("%03x"), static_cast<std::uint16_t>(fleet_subfleet_part(e.map, code.value) >> 4));
-            add_id_field(fields, FieldName::radio, Text("%04x"), id_without_subfleet(e.map, code.value));
+            add_hex_field(fields, name, static_cast<std::uint16_t>(fleet_subfleet_part(e.map, code.value) >> 4), 3);
+            add_hex_field(fields, FieldName::radio, id_without_subfleet(e.map, code.value), 4);
             break;
         }
         [[fallthrough]];
     default:
         if (code.kind >= KIND_F && code.kind <= KIND_R) {
+            // The number the digits show, known from the value they were written
+            // from: those of a cut text show its first digits only.
+            const ShownId id = shown_id(e.map, code.value, code.kind);
             std::uint16_t number = 0;
-            const char* end = nullptr;
-            char digits[FIELD_TEXT_SIZE] = {};
-            text_copy_n(digits, Text(shown), length < FIELD_TEXT_SIZE - 1 ? length : FIELD_TEXT_SIZE - 1);
-            if (parse_hex(digits, &end, &number) != 0) number = 0;
+            if (length > 0) {
+                const unsigned kept = length < id.digits ? static_cast<unsigned>(length) : id.digits;
+                number = static_cast<std::uint16_t>(id.value >> (4 * (id.digits - kept)));
+            }
             add_field(fields, name, FieldForm::id, number, shown, length);
         } else if (code.decimal) {
             add_field(fields, name, FieldForm::number, static_cast<std::int16_t>(code.value), shown, length);

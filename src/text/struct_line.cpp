@@ -104,10 +104,8 @@ void line_put(StructLine& line, Text text) {
     line_put(line, plain, text_length(Text(plain)));
 }
 
-char* json_string_at(char* out, const char* text, std::size_t n) {
-    *out++ = '"';
-    // Most strings need no escape: they go over in one piece, found eight bytes at
-    // a time.
+std::size_t json_plain_length(const char* text, std::size_t n) {
+    // Most strings need no escape: their bytes are tested eight at a time.
     std::size_t plain = 0;
     while (plain + 8 <= n) {
         std::uint64_t bytes;
@@ -116,6 +114,13 @@ char* json_string_at(char* out, const char* text, std::size_t n) {
         plain += 8;
     }
     while (plain < n && !needs_escape(static_cast<unsigned char>(text[plain]))) ++plain;
+    return plain;
+}
+
+char* json_string_at(char* out, const char* text, std::size_t n) {
+    *out++ = '"';
+    // The plain run before the first escape goes over in one piece.
+    const std::size_t plain = json_plain_length(text, n);
     std::memcpy(out, text, plain);
     out += plain;
     for (std::size_t i = plain; i < n; ++i) {
@@ -164,32 +169,55 @@ void json_key_dec(StructLine& line, Text key) {
     line_put(line, "_dec\":", 6);
 }
 
+namespace {
+
+inline char* put_pair(char* out, std::uint32_t pair) {
+    std::memcpy(out, digit_pairs.text + 2 * pair, 2);
+    return out + 2;
+}
+
+// 0 to 9999 without leading zeros.
+inline char* put_up_to_4(char* out, std::uint32_t value) {
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    if (value < 100) return put_pair(out, value);
+    const std::uint32_t high = value / 100;
+    if (high < 10) {
+        *out++ = static_cast<char>('0' + high);
+    } else {
+        out = put_pair(out, high);
+    }
+    return put_pair(out, value % 100);
+}
+
+// 0 to 9999 as four digits.
+inline char* put_4(char* out, std::uint32_t value) { return put_pair(put_pair(out, value / 100), value % 100); }
+
+}  // namespace
+
 char* json_number_at(char* out, std::uint64_t value) {
+    // Record numbers, offsets and IDs fit 32 bits, and most of them 8 digits: they
+    // go in groups of four, two digits at a time, with no loop.
+    if (value < 10000) return put_up_to_4(out, static_cast<std::uint32_t>(value));
+    if (value < 100000000) {
+        const auto small = static_cast<std::uint32_t>(value);
+        return put_4(put_up_to_4(out, small / 10000), small % 10000);
+    }
+    if (value <= 0xFFFFFFFF) {
+        const auto small = static_cast<std::uint32_t>(value);
+        const std::uint32_t low8 = small % 100000000;
+        out = put_up_to_4(out, small / 100000000);
+        return put_4(put_4(out, low8 / 10000), low8 % 10000);
+    }
     char digits[24];
     char* const end = digits + sizeof digits;
     char* start = end;
-    // Record numbers, offsets and IDs fit 32 bits, whose division is the cheaper,
-    // and go two digits at a time.
-    if (value <= 0xFFFFFFFF) {
-        auto small = static_cast<std::uint32_t>(value);
-        while (small >= 100) {
-            const std::uint32_t pair = small % 100;
-            small /= 100;
-            start -= 2;
-            std::memcpy(start, digit_pairs.text + 2 * pair, 2);
-        }
-        if (small >= 10) {
-            start -= 2;
-            std::memcpy(start, digit_pairs.text + 2 * small, 2);
-        } else {
-            *--start = static_cast<char>('0' + small);
-        }
-    } else {
-        do {
-            *--start = static_cast<char>('0' + value % 10);
-            value /= 10;
-        } while (value != 0);
-    }
+    do {
+        *--start = static_cast<char>('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
     const auto n = static_cast<std::size_t>(end - start);
     std::memcpy(out, start, n);
     return out + n;
@@ -243,6 +271,32 @@ void json_open(StructLine& line, char bracket) {
 void json_close(StructLine& line, char bracket) {
     put_char(line, bracket);
     line.first = false;
+}
+
+char* csv_quoted_at(char* out, const char* text, std::size_t n) {
+    *out++ = '"';
+    const char* start = text;
+    const char* const end = text + n;
+    while (const void* found = std::memchr(start, '"', static_cast<std::size_t>(end - start))) {
+        const auto quote_mark = static_cast<const char*>(found);
+        const auto run = static_cast<std::size_t>(quote_mark + 1 - start);
+        std::memcpy(out, start, run);
+        out += run;
+        *out++ = '"';
+        start = quote_mark + 1;
+    }
+    std::memcpy(out, start, static_cast<std::size_t>(end - start));
+    out += end - start;
+    *out++ = '"';
+    return out;
+}
+
+char* csv_field_at(char* out, const char* text, std::size_t n) {
+    bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ');
+    for (std::size_t i = 0; i < n && !quote; ++i) quote = csv_table.special[static_cast<unsigned char>(text[i])];
+    if (quote) return csv_quoted_at(out, text, n);
+    std::memcpy(out, text, n);
+    return out + n;
 }
 
 namespace {

@@ -263,6 +263,8 @@ void json_number(StructLine& line, std::int64_t value);
 // wrote and write no zero.
 char* json_string_at(char* out, const char* text, std::size_t n);
 char* json_number_at(char* out, std::uint64_t value);
+// How many bytes from the start of text need no JSON escape (n when none does).
+std::size_t json_plain_length(const char* text, std::size_t n);
 // A string of exactly digits upper-case hexadecimal digits (at most 4).
 void json_hex(StructLine& line, std::uint16_t value, int digits);
 // A member whose key is written already quoted with its colon ("\"name\":"), n
@@ -297,3 +299,7 @@ void csv_field(StructLine& line, Text text);
 void csv_quoted(StructLine& line, const char* text, std::size_t n);
 void csv_plain(StructLine& line, const char* text, std::size_t n);
 void csv_number(StructLine& line, std::int64_t value);
+// The raw writers of one CSV field, without its comma, for a caller that has made
+// sure of the room (2 n + 2 bytes): they return the end and write no zero.
+char* csv_field_at(char* out, const char* text, std::size_t n);
+char* csv_quoted_at(char* out, const char* text, std::size_t n);
