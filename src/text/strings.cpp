@@ -119,8 +119,9 @@ int text_replace_all(char* text, std::size_t cap, Text sought, Text replacement)
         const std::size_t at = static_cast<std::size_t>(p - text);
         const std::size_t rest = len - at - ls;  // characters after the occurrence
         if (at + lr > limit) {
-            // Not even the replacement fits: the text ends with as much of it as does.
-            std::memcpy(p, r, limit - at);
+            // Not even the replacement fits: the text ends with as much of it as does
+            // (fewer characters than it has, which the copy says for the compiler).
+            std::memcpy(p, r, limit - at < lr ? limit - at : lr);
             text[limit] = 0;
             return count + 1;
         }
