@@ -94,11 +94,12 @@ LineText text_of(const LineText& line) {
 }
 
 // What the scan of a three-token line needs to know of each character: a hex
-// digit's value, another character of a token, a blank, the NUL that ends the
-// text, or a CR, which a copied line drops wherever it stands.
+// digit's value, another character of a token, a blank, an end (the NUL that ends
+// the text, or the LF after a line in place), or a CR, which a copied line drops
+// wherever it stands.
 constexpr std::uint8_t SCAN_SOLID = 0x10;
 constexpr std::uint8_t SCAN_BLANK = 0x20;
-constexpr std::uint8_t SCAN_NUL = 0x40;
+constexpr std::uint8_t SCAN_END = 0x40;
 constexpr std::uint8_t SCAN_CR = 0x80;
 struct ScanClasses {
     std::uint8_t of[256];
@@ -107,45 +108,50 @@ ScanClasses make_scan_classes() {
     ScanClasses table{};
     for (unsigned c = 0; c < 256; ++c) {
         const char ch = static_cast<char>(c);
-        table.of[c] = c == 0 ? SCAN_NUL : c == '\r' ? SCAN_CR : is_blank(ch) ? SCAN_BLANK
+        table.of[c] = c == 0 || c == '\n' ? SCAN_END : c == '\r' ? SCAN_CR : is_blank(ch) ? SCAN_BLANK
                     : text_hex_digit(ch) <= 15 ? static_cast<std::uint8_t>(text_hex_digit(ch)) : SCAN_SOLID;
     }
     return table;
 }
 const ScanClasses scan_classes = make_scan_classes();
 
+unsigned scan_class(const char* p) { return scan_classes.of[static_cast<unsigned char>(*p)]; }
+
+// The value of the hex digits a token starts with, 0 when it starts with none:
+// what parse_hex reads of it, since four digits never overflow.
+std::uint16_t hex_prefix_value(const char* token, std::size_t length) {
+    unsigned value = 0;
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned digit = scan_class(token + i);
+        if (digit > 15) break;
+        value = value * 16 + digit;
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
 enum class LineVerdict : std::uint8_t { taken, skipped, copy };
 
-// A line of the three-token form in one pass, as word_count and word_copy find its
-// tokens: exactly three, each taken by its length, with the value of the hex digits
-// it starts with. A CR inside the line, which a copy would drop, joining what it
-// separates, sends the line to be copied (copy); a copied line never has one.
+// A line of the three-token form, as word_count and word_copy find its tokens:
+// exactly three, each taken by its length. The scan stops at the character after
+// the line (its LF, or the NUL after a copy), at a NUL inside it, or at a CR: one
+// inside the line, which a copy would drop, joining what it separates, sends the
+// line to be copied (copy); a copied line never has one.
 LineVerdict take_three_tokens(const LineText& line, Osw& slot) {
     if (line.end - line.start == 10 && usual_text_fields(line.start, slot)) return LineVerdict::taken;
     const char* token_start[3];
     std::size_t token_length[3];
-    unsigned token_value[3];
     int tokens = 0;
     const char* p = line.start;
-    const char* const end = line.end;
     for (;;) {
-        unsigned k = SCAN_BLANK;
-        while (p != end && (k = scan_classes.of[static_cast<unsigned char>(*p)]) == SCAN_BLANK) ++p;
-        if (p == end || k == SCAN_NUL) break;
-        if (k == SCAN_CR) return LineVerdict::copy;
+        unsigned k;
+        while ((k = scan_class(p)) == SCAN_BLANK) ++p;
+        if (k == SCAN_CR && p != line.end) return LineVerdict::copy;
+        if (k >= SCAN_END) break;
         if (tokens == 3) return LineVerdict::skipped;  // a fourth one
         const char* const start = p;
-        unsigned value = 0;
-        bool digits = true;
-        for (; p != end; ++p) {
-            k = scan_classes.of[static_cast<unsigned char>(*p)];
-            if (k >= SCAN_BLANK) break;
-            digits = digits && k < SCAN_SOLID;
-            if (digits) value = value * 16 + k;
-        }
+        while (scan_class(p) < SCAN_BLANK) ++p;
         token_start[tokens] = start;
         token_length[tokens] = static_cast<std::size_t>(p - start);
-        token_value[tokens] = value;
         ++tokens;
     }
     if (tokens != 3) return LineVerdict::skipped;
@@ -156,10 +162,10 @@ LineVerdict take_three_tokens(const LineText& line, Osw& slot) {
             slot.status = token_start[n][0] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
             break;
         case 3:
-            slot.cmd = static_cast<std::uint16_t>(token_value[n]);
+            slot.cmd = hex_prefix_value(token_start[n], 3);
             break;
         case 4:
-            slot.id = static_cast<std::uint16_t>(token_value[n]);
+            slot.id = hex_prefix_value(token_start[n], 4);
             break;
         default:
             break;

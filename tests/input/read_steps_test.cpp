@@ -45,10 +45,8 @@ std::string binary_capture(std::mt19937& random, std::size_t record_size) {
 std::string hex(unsigned value, int digits, bool lower) {
     static const char upper_digits[] = "0123456789ABCDEF";
     static const char lower_digits[] = "0123456789abcdef";
-    std::string text;
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) {
-        text += (lower ? lower_digits : upper_digits)[(value >> shift) & 0xF];
-    }
+    std::string text(static_cast<std::size_t>(digits), '0');
+    for (int i = digits - 1; i >= 0; --i, value /= 16) text[static_cast<std::size_t>(i)] = (lower ? lower_digits : upper_digits)[value % 16];
     return text;
 }
 
