@@ -49,7 +49,7 @@ struct MessageField {
     FieldForm form;
     std::int32_t value;           // id: the number the digits show; number: it; flag: 0 or 1
     std::uint8_t length;          // the characters of shown, before its zero
-    bool plain;                   // shown needs no JSON escape (a text: once the JSON form has looked)
+    bool plain;                   // shown is known to need no JSON escape (a text: once the JSON form has looked)
     char shown[FIELD_TEXT_SIZE];  // id: the digits as the text shows them; text: the words
 };
 struct MessageFields {
@@ -166,8 +166,10 @@ void start_summary_facts(SummaryFacts& facts);
 void note_mismatch(DecodeState& state, std::uint16_t id, MismatchReason reason, char seen_letter = 0);
 
 // Adds a field to the message being built (a full list keeps its first fields).
+// plain says that a text is known to need no JSON escape (fixed words of the
+// program), which spares the JSON form a look at it.
 void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
-               std::size_t length);
+               std::size_t length, bool plain = false);
 // An ID field written with the digits of format (one %x directive), as the text does.
 void add_id_field(MessageFields& fields, FieldName name, Text format, std::uint16_t value);
 // The same for the format "%0Nx", N being min_digits (1 to 4).
