@@ -82,6 +82,10 @@ struct StructuredNames {
     KeyText row_names[ROW_NAME_COUNT];         // "group_voice_grant"
     KeyText code_names[CODE_MESSAGE_COUNT];    // "unknown"
     bool emergency[ROW_NAME_COUNT];            // the name begins with "emergency" (the activity report)
+    // Whether --message takes the name, by row name and by code message: -1 until
+    // first asked, then 1 or 0 (the options are fixed for the pass).
+    std::int8_t row_wanted[ROW_NAME_COUNT];
+    std::int8_t code_wanted[CODE_MESSAGE_COUNT];
     bool plain_main[MAIN_RULE_COUNT];          // the row's template needs no JSON escape, by row
     bool plain_pair[PAIR_RULE_COUNT];
 };
@@ -294,7 +298,10 @@ void prepare_structured_names(StructuredNames& names);
 // The name of the message being built: its row's, or its code message's.
 Text message_name(const DecodeState& state, const RuleRow* row);
 // Whether the message just built passes the options' filters.
-bool message_passes(const DecodeState& state, const RuleRow* row);
+bool message_passes(DecodeState& state, const RuleRow* row);
+// Whether its name passes --message (any name when it is not given): known before
+// the message is built.
+bool name_passes(DecodeState& state, const RuleRow* row);
 // The message's object or row, its held notes and alerts before it (JSON) or in its
 // note column (CSV); the head of the queue is its first word.
 void write_structured_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text);

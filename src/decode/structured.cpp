@@ -648,6 +648,8 @@ void prepare_structured_names(StructuredNames& names) {
     for (std::size_t i = 0; i < PAIR_RULE_COUNT; ++i) names.plain_pair[i] = template_plain(pair_rules[i]);
     for (std::size_t i = 0; i < CODE_MESSAGE_COUNT; ++i)
         make_key(names.code_names[i], code_message_name(static_cast<CodeMessage>(i)), "", false);
+    for (std::int8_t& wanted : names.row_wanted) wanted = -1;
+    for (std::int8_t& wanted : names.code_wanted) wanted = -1;
     mark_emergency_names(names);
 }
 
@@ -727,14 +729,23 @@ void emit_note(DecodeState& state, NoteKind kind, const char* line) {
     ++notes.count;
 }
 
-bool message_passes(const DecodeState& state, const RuleRow* row) {
+bool name_passes(DecodeState& state, const RuleRow* row) {
+    const char* names = state.setup.options.message_names;
+    if (names[0] == 0) return true;
+    std::int8_t& wanted = row != nullptr && row->name != RowName::none
+                              ? state.names.row_wanted[static_cast<std::size_t>(row->name)]
+                              : state.names.code_wanted[static_cast<std::size_t>(state.code_message)];
+    if (wanted < 0) wanted = name_matches(names, message_name(state, row)) ? 1 : 0;
+    return wanted != 0;
+}
+
+bool message_passes(DecodeState& state, const RuleRow* row) {
     const Options& options = state.setup.options;
     if (!options.filtering()) return true;
     const MessageFields& fields = state.fields;
     return class_matches(fields, FieldClass::talkgroup, options.talkgroups) &&
            class_matches(fields, FieldClass::radio, options.radios) &&
-           class_matches(fields, FieldClass::channel, options.channels) &&
-           name_matches(options.message_names, message_name(state, row));
+           class_matches(fields, FieldClass::channel, options.channels) && name_passes(state, row);
 }
 
 void write_structured_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
