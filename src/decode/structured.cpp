@@ -89,43 +89,6 @@ const Osw* second_word(const DecodeState& state) {
     return nullptr;
 }
 
-void put_word(StructLine& line, const Osw& word) {
-    json_open(line, '{');
-    json_member(line, "\"cmd\":");
-    json_hex(line, word.cmd, 3);
-    json_member(line, "\"group\":");
-    json_bool(line, word.status != 0);
-    json_member(line, "\"id\":");
-    json_hex(line, word.id, 4);
-    json_close(line, '}');
-}
-
-// type is the quoted type ("\"message\"").
-template <std::size_t N>
-void put_common(StructLine& line, const DecodeState& state, const char (&type)[N], std::uint32_t record) {
-    json_open(line, '{');
-    json_member(line, "\"type\":");
-    line_put(line, type, N - 1);
-    json_member(line, "\"record\":");
-    json_number(line, record);
-    json_member(line, "\"offset\":");
-    json_number(line, record_offset(state, record));
-    json_member(line, "\"time\":");
-    if (state.last_time[0] != 0) {
-        // Digits, '-', 'T' and ':' only: no escape to look for.
-        line_put(line, "\"", 1);
-        line_put(line, state.last_time, text_length(Text(static_cast<const char*>(state.last_time))));
-        line_put(line, "\"", 1);
-    } else {
-        json_null(line);
-    }
-}
-
-void write_line_out(const DecodeState& state, StructLine& line) {
-    line_put(line, "\n", 1);
-    write_text(state.setup.out, static_cast<const char*>(line.text));
-}
-
 // A held note's text without its "-- " and its line end.
 void note_body(const HeldNotes& notes, std::size_t i, const char** start, std::size_t* length) {
     const char* body = notes.lines[i];
@@ -758,38 +721,35 @@ void write_structured_message(DecodeState& state, const RuleRow* row, int words,
 
 void write_structured_marker(DecodeState& state) {
     const Osw& head = state.queue.entries[0];
-    const std::uint32_t record = head_record(state);
-    StructLine line;
-    line_reset(line);
-    if (head.cmd == CMD_IDLE) {
-        put_common(line, state, "\"idle\"", record);
-        json_member(line, "\"words\":");
-        json_open(line, '[');
-        put_word(line, head);
-        json_close(line, ']');
-    } else if (head.gap_kind == GAP_TIME_STAMP) {
-        put_common(line, state, "\"time_stamp\"", record);
-        char text[PRINT_BUFFER_SIZE];
+    const LinePosition position = line_position(state);
+    char work[STRUCT_LINE_SIZE];
+    char text[PRINT_BUFFER_SIZE];
+    const char* body = nullptr;
+    std::size_t length = 0;
+    const bool time_stamp = head.cmd != CMD_IDLE && head.gap_kind == GAP_TIME_STAMP;
+    if (time_stamp) {
         char iso[TIME_TEXT_SIZE];
         format_time_stamp(state, text, sizeof text, iso);
-        const char* body = nullptr;
-        std::size_t length = 0;
         note_body(text, &body, &length);
-        json_key(line, Text("text"));
-        json_string(line, body, length);
-    } else {
-        const bool gap = head.gap_kind == GAP_OTHER;
-        if (gap) {
-            put_common(line, state, "\"gap\"", record);
-        } else {
-            put_common(line, state, "\"no_word\"", record);
-        }
-        if (!gap) {
-            json_key(line, Text("kind"));
-            json_string(line, Text(head.status == STATUS_F ? 'F' : 'B'));
-        }
     }
-    json_close(line, '}');
-    write_line_out(state, line);
+    const LineSpace space = line_space(state, COMMON_LIMIT + WORD_OBJECT_LIMIT + 12 + 6 * length + 4, work);
+    char* out = space.start;
+    if (head.cmd == CMD_IDLE) {
+        out = put_common_at(out, state, "\"idle\"", position);
+        out = put_at(out, ",\"words\":[");
+        out = put_word_at(out, head);
+        *out++ = ']';
+    } else if (time_stamp) {
+        out = put_common_at(out, state, "\"time_stamp\"", position);
+        out = put_at(out, ",\"text\":");
+        out = json_string_at(out, body, length);
+    } else if (head.gap_kind == GAP_OTHER) {
+        out = put_common_at(out, state, "\"gap\"", position);
+    } else {
+        out = put_common_at(out, state, "\"no_word\"", position);
+        out = head.status == STATUS_F ? put_at(out, ",\"kind\":\"F\"") : put_at(out, ",\"kind\":\"B\"");
+    }
+    out = put_at(out, "}\n");
+    line_done(state, space, out, true);
 }
 
