@@ -49,7 +49,7 @@ struct MessageField {
     FieldForm form;
     std::int32_t value;           // id: the number the digits show; number: it; flag: 0 or 1
     std::uint8_t length;          // the characters of shown, before its zero
-    bool plain;                   // shown needs no JSON escape (a text: once the JSON form has looked)
+    bool plain;                   // shown is known to need no JSON escape (a text: once the JSON form has looked)
     char shown[FIELD_TEXT_SIZE];  // id: the digits as the text shows them; text: the words
 };
 struct MessageFields {
@@ -82,6 +82,10 @@ struct StructuredNames {
     KeyText row_names[ROW_NAME_COUNT];         // "group_voice_grant"
     KeyText code_names[CODE_MESSAGE_COUNT];    // "unknown"
     bool emergency[ROW_NAME_COUNT];            // the name begins with "emergency" (the activity report)
+    // Whether --message takes the name, by row name and by code message: -1 until
+    // first asked, then 1 or 0 (the options are fixed for the pass).
+    std::int8_t row_wanted[ROW_NAME_COUNT];
+    std::int8_t code_wanted[CODE_MESSAGE_COUNT];
     bool plain_main[MAIN_RULE_COUNT];          // the row's template needs no JSON escape, by row
     bool plain_pair[PAIR_RULE_COUNT];
 };
@@ -203,8 +207,10 @@ void start_summary_facts(SummaryFacts& facts);
 void note_mismatch(DecodeState& state, std::uint16_t id, MismatchReason reason, char seen_letter = 0);
 
 // Adds a field to the message being built (a full list keeps its first fields).
+// plain says that a text is known to need no JSON escape (fixed words of the
+// program), which spares the JSON form a look at it.
 void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
-               std::size_t length);
+               std::size_t length, bool plain = false);
 // An ID field written with the digits of format (one %x directive), as the text does.
 void add_id_field(MessageFields& fields, FieldName name, Text format, std::uint16_t value);
 // The same for the format "%0Nx", N being min_digits (1 to 4).
@@ -332,7 +338,10 @@ void prepare_structured_names(StructuredNames& names);
 // The name of the message being built: its row's, or its code message's.
 Text message_name(const DecodeState& state, const RuleRow* row);
 // Whether the message just built passes the options' filters.
-bool message_passes(const DecodeState& state, const RuleRow* row);
+bool message_passes(DecodeState& state, const RuleRow* row);
+// Whether its name passes --message (any name when it is not given): known before
+// the message is built.
+bool name_passes(DecodeState& state, const RuleRow* row);
 // The message's object or row, its held notes and alerts before it (JSON) or in its
 // note column (CSV); the head of the queue is its first word.
 void write_structured_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text);

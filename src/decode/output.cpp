@@ -453,6 +453,15 @@ void print_message(DecodeState& state, const RuleRow* row, int words, const char
     }
 }
 
+// The message's words leave the queue without a line.
+void pop_unprinted(DecodeState& state, int words) {
+    pop_word(state.queue);
+    if (words == 2) {
+        flush_markers(state);
+        pop_word(state.queue);
+    }
+}
+
 // A message when the run gathers fields: its notes held for it, the filters, the
 // structured forms; a text log that keeps it gets its lines as ever.
 void print_collected(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
@@ -467,11 +476,22 @@ void print_collected(DecodeState& state, const RuleRow* row, int words, const Me
         print_message(state, row, words, text.text);
         return;
     }
-    pop_word(queue);
-    if (words == 2) {
-        flush_markers(state);
-        pop_word(queue);
+    pop_unprinted(state, words);
+}
+
+// A row's message that --message leaves out, in a run that counts no activity:
+// nothing of it is written or kept, so its text is not even made.
+void drop_unwanted(DecodeState& state, int words) {
+    flush_markers(state);
+    if (state.mismatch_block != -1) {
+        if (!state.hold_notes) print_mismatch_note(state);
+        state.mismatch_block = -1;
     }
+    if (state.queue.count <= 0) queue_empty();
+    state.notes.count = 0;
+    state.fields.count = 0;
+    state.code_message = CodeMessage::none;
+    pop_unprinted(state, words);
 }
 
 }  // namespace
@@ -501,6 +521,10 @@ void output_row_message(DecodeState& state, const RuleRow& row, int words) {
         return;
     }
     if (state.collect_fields) {
+        if (!state.setup.options.activity && !name_passes(state, &row)) {
+            drop_unwanted(state, words);
+            return;
+        }
         char text[EXPANSION_ROOM + 1];
         const std::size_t length = expand_template_into(state, row, text);
         text[length] = 0;

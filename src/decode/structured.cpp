@@ -89,43 +89,6 @@ const Osw* second_word(const DecodeState& state) {
     return nullptr;
 }
 
-void put_word(StructLine& line, const Osw& word) {
-    json_open(line, '{');
-    json_member(line, "\"cmd\":");
-    json_hex(line, word.cmd, 3);
-    json_member(line, "\"group\":");
-    json_bool(line, word.status != 0);
-    json_member(line, "\"id\":");
-    json_hex(line, word.id, 4);
-    json_close(line, '}');
-}
-
-// type is the quoted type ("\"message\"").
-template <std::size_t N>
-void put_common(StructLine& line, const DecodeState& state, const char (&type)[N], std::uint32_t record) {
-    json_open(line, '{');
-    json_member(line, "\"type\":");
-    line_put(line, type, N - 1);
-    json_member(line, "\"record\":");
-    json_number(line, record);
-    json_member(line, "\"offset\":");
-    json_number(line, record_offset(state, record));
-    json_member(line, "\"time\":");
-    if (state.last_time[0] != 0) {
-        // Digits, '-', 'T' and ':' only: no escape to look for.
-        line_put(line, "\"", 1);
-        line_put(line, state.last_time, text_length(Text(static_cast<const char*>(state.last_time))));
-        line_put(line, "\"", 1);
-    } else {
-        json_null(line);
-    }
-}
-
-void write_line_out(const DecodeState& state, StructLine& line) {
-    line_put(line, "\n", 1);
-    write_text(state.setup.out, static_cast<const char*>(line.text));
-}
-
 // A held note's text without its "-- " and its line end.
 void note_body(const HeldNotes& notes, std::size_t i, const char** start, std::size_t* length) {
     const char* body = notes.lines[i];
@@ -227,6 +190,13 @@ inline char* put_bytes_at(char* out, const char* text, std::size_t n) {
     return out + n;
 }
 
+// A field's text as it stands, by one fixed copy of its array.
+inline char* put_shown_at(char* out, const MessageField& field) {
+    static_assert(sizeof field.shown <= COPY_SLACK);
+    __builtin_memcpy(out, field.shown, sizeof field.shown);
+    return out + field.length;
+}
+
 // The two upper-case hexadecimal digits of every byte value.
 struct HexPairs {
     char pairs[256][2];
@@ -294,15 +264,25 @@ inline char* put_time_at(char* out, const DecodeState& state) {
 }
 
 // {"type":..,"record":..,"offset":..,"time":..  (type quoted, without its object)
+// The record number and offset of a message's lines: those of the head record.
+struct LinePosition {
+    std::uint32_t record;
+    std::uint64_t offset;
+};
+LinePosition line_position(const DecodeState& state) {
+    const std::uint32_t record = head_record(state);
+    return LinePosition{record, static_cast<std::uint64_t>(record_offset(state, record))};
+}
+
 template <std::size_t N>
-char* put_common_at(char* out, const DecodeState& state, const char (&type)[N], std::uint32_t record) {
+char* put_common_at(char* out, const DecodeState& state, const char (&type)[N], const LinePosition& position) {
     static_assert(N - 1 <= 24 - 8);
     out = put_at(out, "{\"type\":");
     out = put_at(out, type);
     out = put_at(out, ",\"record\":");
-    out = json_number_at(out, record);
+    out = json_number_at(out, position.record);
     out = put_at(out, ",\"offset\":");
-    out = json_number_at(out, static_cast<std::uint64_t>(record_offset(state, record)));
+    out = json_number_at(out, position.offset);
     out = put_at(out, ",\"time\":");
     if (state.last_time[0] != 0) {
         // Digits, '-', 'T' and ':' only: no escape to look for.
@@ -340,7 +320,7 @@ std::size_t prepare_fields(MessageFields& fields, const StructuredNames& names) 
             bound += 1 + U32_LIMIT;
             break;
         case FieldForm::text:
-            field.plain = json_plain_length(field.shown, field.length) == field.length;
+            if (!field.plain) field.plain = json_plain_length(field.shown, field.length) == field.length;
             bound += (field.plain ? field.length : 6 * field.length) + 2;
             break;
         case FieldForm::flag:
@@ -363,7 +343,7 @@ char* put_fields_at(char* out, const DecodeState& state) {
         case FieldForm::id:
             // Hexadecimal digits only: no escape to look for.
             *out++ = '"';
-            out = put_bytes_at(out, field.shown, field.length);
+            out = put_shown_at(out, field);
             *out++ = '"';
             *out++ = ',';
             out = put_at(out, state.names.field_dec_keys[name]);
@@ -373,7 +353,13 @@ char* put_fields_at(char* out, const DecodeState& state) {
             out = put_signed_at(out, field.value);
             break;
         case FieldForm::text:
-            out = put_text_at(out, field.shown, field.length, field.plain);
+            if (field.plain) {
+                *out++ = '"';
+                out = put_shown_at(out, field);
+                *out++ = '"';
+            } else {
+                out = json_string_at(out, field.shown, field.length);
+            }
             break;
         case FieldForm::flag:
             out = field.value != 0 ? put_at(out, "true") : put_at(out, "false");
@@ -384,7 +370,7 @@ char* put_fields_at(char* out, const DecodeState& state) {
     return out;
 }
 
-void write_json_note(DecodeState& state, std::size_t i, std::uint32_t record, char* work) {
+void write_json_note(DecodeState& state, std::size_t i, const LinePosition& position, char* work) {
     const HeldNotes& notes = state.notes;
     const char* body = nullptr;
     std::size_t length = 0;
@@ -394,9 +380,9 @@ void write_json_note(DecodeState& state, std::size_t i, std::uint32_t record, ch
     const LineSpace space = line_space(state, bound, work);
     char* out = space.start;
     if (notes.kinds[i] == NoteKind::fleet_map) {
-        out = put_common_at(out, state, "\"fleet_map_note\"", record);
+        out = put_common_at(out, state, "\"fleet_map_note\"", position);
     } else {
-        out = put_common_at(out, state, "\"alert\"", record);
+        out = put_common_at(out, state, "\"alert\"", position);
         out = put_at(out, ",\"kind\":");
         const Text kind = note_kind_name(notes.kinds[i]);
         const char* plain_kind = kind.str();
@@ -409,9 +395,9 @@ void write_json_note(DecodeState& state, std::size_t i, std::uint32_t record, ch
 }
 
 // A message object in two parts: up to its words, then its fields and its end.
-char* put_message_head_at(char* out, const DecodeState& state, const RuleRow* row, int words,
-                          const MessageText& text, std::size_t length) {
-    out = put_common_at(out, state, "\"message\"", head_record(state));
+char* put_message_head_at(char* out, const DecodeState& state, const LinePosition& position, const RuleRow* row,
+                          int words, const MessageText& text, std::size_t length) {
+    out = put_common_at(out, state, "\"message\"", position);
     out = put_at(out, ",\"name\":");
     out = put_at(out, message_name_key(state, row));
     out = put_at(out, ",\"text\":");
@@ -434,9 +420,9 @@ char* put_message_tail_at(char* out, const DecodeState& state) {
 }
 
 void write_json_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
-    const std::uint32_t record = head_record(state);
+    const LinePosition position = line_position(state);
     char work[STRUCT_LINE_SIZE];
-    for (std::size_t i = 0; i < state.notes.count; ++i) write_json_note(state, i, record, work);
+    for (std::size_t i = 0; i < state.notes.count; ++i) write_json_note(state, i, position, work);
     std::size_t length = text.length;
     if (length > PRINT_BUFFER_SIZE) length = PRINT_BUFFER_SIZE;
     const std::size_t head_bound = COMMON_LIMIT + 8 + message_name_key(state, row).length + 8 +
@@ -445,39 +431,63 @@ void write_json_message(DecodeState& state, const RuleRow* row, int words, const
     const std::uint16_t out = state.setup.out;
     if (fits_direct(head_bound + tail_bound)) {
         char* const line = output_reserve(out);
-        output_commit_line(put_message_tail_at(put_message_head_at(line, state, row, words, text, length), state));
+        output_commit_line(put_message_tail_at(put_message_head_at(line, state, position, row, words, text, length), state));
     } else if (fits_direct(head_bound) && fits_direct(tail_bound)) {
         // Two pieces of one line, the first without a line end.
-        output_commit(put_message_head_at(output_reserve(out), state, row, words, text, length));
+        output_commit(put_message_head_at(output_reserve(out), state, position, row, words, text, length));
         output_commit_line(put_message_tail_at(output_reserve(out), state));
     } else {
-        char* const end = put_message_tail_at(put_message_head_at(work, state, row, words, text, length), state);
+        char* const end = put_message_tail_at(put_message_head_at(work, state, position, row, words, text, length), state);
         *end = 0;
         write_text(out, static_cast<const char*>(work));
     }
 }
 
-// The values of one class, joined by blanks: the CSV columns radio, talkgroup,
-// channel and site. Digits only, so the field needs no quotes.
-char* put_class_at(char* out, const MessageFields& fields, FieldClass wanted) {
-    *out++ = ',';
-    bool first = true;
+// The CSV columns radio, talkgroup, channel and site: the values of each class,
+// joined by blanks, digits only, so no column needs quotes. One pass over the fields
+// sorts them into the columns' work space, bound by every field in one column.
+constexpr std::size_t CLASS_COLUMN_SIZE = MESSAGE_FIELD_LIMIT * (FIELD_TEXT_SIZE + 12);
+char* put_classes_at(char* out, const MessageFields& fields) {
+    char columns[4][CLASS_COLUMN_SIZE];
+    std::size_t used[4] = {};
+    bool started[4] = {};  // a value shown as nothing (cut from the text) still takes its blank
     for (std::size_t i = 0; i < fields.count; ++i) {
         const MessageField& field = fields.items[i];
-        if (field_class(field.name) != wanted) continue;
-        if (!first) *out++ = ' ';
-        first = false;
-        if (field.form == FieldForm::number) {
-            out = put_signed_at(out, field.value);
-        } else {
-            out = put_bytes_at(out, field.shown, field.length);
+        std::size_t column = 0;
+        switch (field_class(field.name)) {
+        case FieldClass::other:
+            continue;
+        case FieldClass::radio:
+            column = 0;
+            break;
+        case FieldClass::talkgroup:
+            column = 1;
+            break;
+        case FieldClass::channel:
+            column = 2;
+            break;
+        case FieldClass::site:
+            column = 3;
+            break;
         }
+        char* p = columns[column] + used[column];
+        if (started[column]) *p++ = ' ';
+        started[column] = true;
+        if (field.form == FieldForm::number) {
+            p = put_signed_at(p, field.value);
+        } else {
+            p = put_shown_at(p, field);
+        }
+        used[column] = static_cast<std::size_t>(p - columns[column]);
+    }
+    for (std::size_t column = 0; column < 4; ++column) {
+        *out++ = ',';
+        out = put_bytes_at(out, columns[column], used[column]);
     }
     return out;
 }
 
 void write_csv_message(DecodeState& state, int words, const MessageText& text, const RuleRow* row) {
-    const std::uint32_t record = head_record(state);
     const MessageFields& fields = state.fields;
     const HeldNotes& notes = state.notes;
     const KeyText& name = message_name_key(state, row);
@@ -500,9 +510,10 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
     }
     char work[STRUCT_LINE_SIZE];
     const LineSpace space = line_space(state, bound, work);
-    char* out = json_number_at(space.start, record);
+    const LinePosition position = line_position(state);
+    char* out = json_number_at(space.start, position.record);
     *out++ = ',';
-    out = json_number_at(out, static_cast<std::uint64_t>(record_offset(state, record)));
+    out = json_number_at(out, position.offset);
     // The time, raw forms, names and IDs hold no comma, quote or line end.
     *out++ = ',';
     out = put_time_at(out, state);
@@ -515,10 +526,7 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
     }
     *out++ = ',';
     out = put_bytes_at(out, name.text + 1, name.length - 2u);  // without its quotes
-    out = put_class_at(out, fields, FieldClass::radio);
-    out = put_class_at(out, fields, FieldClass::talkgroup);
-    out = put_class_at(out, fields, FieldClass::channel);
-    out = put_class_at(out, fields, FieldClass::site);
+    out = put_classes_at(out, fields);
     *out++ = ',';
     out = csv_field_at(out, options, options_length);
     *out++ = ',';
@@ -603,11 +611,13 @@ void prepare_structured_names(StructuredNames& names) {
     for (std::size_t i = 0; i < PAIR_RULE_COUNT; ++i) names.plain_pair[i] = template_plain(pair_rules[i]);
     for (std::size_t i = 0; i < CODE_MESSAGE_COUNT; ++i)
         make_key(names.code_names[i], code_message_name(static_cast<CodeMessage>(i)), "", false);
+    for (std::int8_t& wanted : names.row_wanted) wanted = -1;
+    for (std::int8_t& wanted : names.code_wanted) wanted = -1;
     mark_emergency_names(names);
 }
 
 void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
-               std::size_t length) {
+               std::size_t length, bool plain) {
     // A name already given in this message takes its second form ("radio_2").
     for (std::size_t i = 0; i < fields.count; ++i) {
         if (fields.items[i].name != name) continue;
@@ -624,7 +634,7 @@ void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32
     std::memcpy(field.shown, shown, length);
     field.shown[length] = 0;
     field.length = static_cast<std::uint8_t>(length);
-    field.plain = form != FieldForm::text;  // a text is looked at by the form that needs to know
+    field.plain = plain || form != FieldForm::text;  // any other text is looked at by the form that needs to know
 }
 
 void add_hex_field(MessageFields& fields, FieldName name, std::uint16_t value, unsigned min_digits) {
@@ -682,14 +692,23 @@ void emit_note(DecodeState& state, NoteKind kind, const char* line) {
     ++notes.count;
 }
 
-bool message_passes(const DecodeState& state, const RuleRow* row) {
+bool name_passes(DecodeState& state, const RuleRow* row) {
+    const char* names = state.setup.options.message_names;
+    if (names[0] == 0) return true;
+    std::int8_t& wanted = row != nullptr && row->name != RowName::none
+                              ? state.names.row_wanted[static_cast<std::size_t>(row->name)]
+                              : state.names.code_wanted[static_cast<std::size_t>(state.code_message)];
+    if (wanted < 0) wanted = name_matches(names, message_name(state, row)) ? 1 : 0;
+    return wanted != 0;
+}
+
+bool message_passes(DecodeState& state, const RuleRow* row) {
     const Options& options = state.setup.options;
     if (!options.filtering()) return true;
     const MessageFields& fields = state.fields;
     return class_matches(fields, FieldClass::talkgroup, options.talkgroups) &&
            class_matches(fields, FieldClass::radio, options.radios) &&
-           class_matches(fields, FieldClass::channel, options.channels) &&
-           name_matches(options.message_names, message_name(state, row));
+           class_matches(fields, FieldClass::channel, options.channels) && name_passes(state, row);
 }
 
 void write_structured_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
@@ -702,38 +721,35 @@ void write_structured_message(DecodeState& state, const RuleRow* row, int words,
 
 void write_structured_marker(DecodeState& state) {
     const Osw& head = state.queue.entries[0];
-    const std::uint32_t record = head_record(state);
-    StructLine line;
-    line_reset(line);
-    if (head.cmd == CMD_IDLE) {
-        put_common(line, state, "\"idle\"", record);
-        json_member(line, "\"words\":");
-        json_open(line, '[');
-        put_word(line, head);
-        json_close(line, ']');
-    } else if (head.gap_kind == GAP_TIME_STAMP) {
-        put_common(line, state, "\"time_stamp\"", record);
-        char text[PRINT_BUFFER_SIZE];
+    const LinePosition position = line_position(state);
+    char work[STRUCT_LINE_SIZE];
+    char text[PRINT_BUFFER_SIZE];
+    const char* body = nullptr;
+    std::size_t length = 0;
+    const bool time_stamp = head.cmd != CMD_IDLE && head.gap_kind == GAP_TIME_STAMP;
+    if (time_stamp) {
         char iso[TIME_TEXT_SIZE];
         format_time_stamp(state, text, sizeof text, iso);
-        const char* body = nullptr;
-        std::size_t length = 0;
         note_body(text, &body, &length);
-        json_key(line, Text("text"));
-        json_string(line, body, length);
-    } else {
-        const bool gap = head.gap_kind == GAP_OTHER;
-        if (gap) {
-            put_common(line, state, "\"gap\"", record);
-        } else {
-            put_common(line, state, "\"no_word\"", record);
-        }
-        if (!gap) {
-            json_key(line, Text("kind"));
-            json_string(line, Text(head.status == STATUS_F ? 'F' : 'B'));
-        }
     }
-    json_close(line, '}');
-    write_line_out(state, line);
+    const LineSpace space = line_space(state, COMMON_LIMIT + WORD_OBJECT_LIMIT + 12 + 6 * length + 4, work);
+    char* out = space.start;
+    if (head.cmd == CMD_IDLE) {
+        out = put_common_at(out, state, "\"idle\"", position);
+        out = put_at(out, ",\"words\":[");
+        out = put_word_at(out, head);
+        *out++ = ']';
+    } else if (time_stamp) {
+        out = put_common_at(out, state, "\"time_stamp\"", position);
+        out = put_at(out, ",\"text\":");
+        out = json_string_at(out, body, length);
+    } else if (head.gap_kind == GAP_OTHER) {
+        out = put_common_at(out, state, "\"gap\"", position);
+    } else {
+        out = put_common_at(out, state, "\"no_word\"", position);
+        out = head.status == STATUS_F ? put_at(out, ",\"kind\":\"F\"") : put_at(out, ",\"kind\":\"B\"");
+    }
+    out = put_at(out, "}\n");
+    line_done(state, space, out, true);
 }
 

@@ -152,7 +152,7 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
         if (digit < 8) {
             add_field(fields, name, FieldForm::number, digit + 1, shown, length);
         } else {
-            add_field(fields, name, FieldForm::text, digit, shown, length);
+            add_field(fields, name, FieldForm::text, digit, shown, length, true);
         }
         return;
     }
@@ -189,7 +189,7 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
     }
     // " (emergency, encrypted)": the words inside the brackets.
     const std::size_t n = end - options_start;
-    if (n > 3) add_field(fields, FieldName::options, FieldForm::text, 0, e.out + options_start + 2, n - 3);
+    if (n > 3) add_field(fields, FieldName::options, FieldForm::text, 0, e.out + options_start + 2, n - 3, true);
 }
 
 void prepare_call_options(CallOptionTexts& options) {

@@ -2,6 +2,7 @@
 #include "text/text.h"
 
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -72,6 +73,19 @@ inline bool any_escape(std::uint64_t bytes) {
     const std::uint64_t quote = ((low7 ^ (ones * '"')) + ones * 0x7F) ^ high;   // top bit set: == '"'
     const std::uint64_t backslash = ((low7 ^ (ones * '\\')) + ones * 0x7F) ^ high;
     return ((bytes | below_space | delete_up | quote | backslash) & high) != 0;
+}
+
+// Whether any of eight bytes is ',', '"', CR or LF: a byte equal to c becomes zero
+// in bytes ^ c, and the test for a zero byte is exact when only "any" is asked.
+inline bool any_csv_special(std::uint64_t bytes) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t high = 0x8080808080808080;
+    std::uint64_t found = 0;
+    for (const char c : {',', '"', '\r', '\n'}) {
+        const std::uint64_t x = bytes ^ (ones * static_cast<unsigned char>(c));
+        found |= (x - ones) & ~x & high;
+    }
+    return found != 0;
 }
 
 inline void put_separator(StructLine& line) {
@@ -293,7 +307,14 @@ char* csv_quoted_at(char* out, const char* text, std::size_t n) {
 
 char* csv_field_at(char* out, const char* text, std::size_t n) {
     bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ');
-    for (std::size_t i = 0; i < n && !quote; ++i) quote = csv_table.special[static_cast<unsigned char>(text[i])];
+    std::size_t i = 0;
+    while (!quote && i + 8 <= n) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text + i, 8);
+        quote = any_csv_special(bytes);
+        i += 8;
+    }
+    for (; i < n && !quote; ++i) quote = csv_table.special[static_cast<unsigned char>(text[i])];
     if (quote) return csv_quoted_at(out, text, n);
     std::memcpy(out, text, n);
     return out + n;

@@ -132,6 +132,27 @@ TEST_F(FieldTest, AFleetBlockIdIsATalkgroupAndARadio) {
     EXPECT_EQ(text, "Group call in progress: talkgroup 502, radio 5011");
 }
 
+// An ID whose digits the cut at 99 characters shortens holds the number of the
+// digits the text shows, and none shows 0.
+TEST_F(FieldTest, AnIdCutWithTheTextHoldsTheDigitsItShows) {
+    state.window.cur = Osw{0x1C2, 0x4031, STATUS_GROUP, GAP_NONE, 0};
+    const struct {
+        std::size_t digits_at;  // where the ID's first digit stands
+        std::uint16_t kind;
+        const char* field;
+    } cases[] = {
+        {95, 'n', "radio=4031/16433"}, {96, 'n', "radio=403/1027"}, {97, 'n', "radio=40/64"},
+        {98, 'n', "radio=4/4"},        {99, 'n', "radio=/0"},       {96, 'i', "radio=403/1027"},
+        {97, 'i', "radio=40/64"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.field);
+        const std::string text = std::string(c.digits_at - 8, 'x') + ": radio &I";
+        EXPECT_EQ(expand(text.c_str(), c.kind).size(), 99u);
+        EXPECT_EQ(fields(), c.field);
+    }
+}
+
 TEST_F(FieldTest, NothingIsRecordedWhenFieldsAreNotGathered) {
     state.collect_fields = false;
     state.window.cur = Osw{0x1C2, 0x4031, STATUS_GROUP, GAP_NONE, 0};

@@ -60,6 +60,45 @@ TEST(StructLine, EveryByteOfAnEightByteBlockIsChecked) {
     }
 }
 
+TEST(StructLine, PlainLengthStopsAtTheFirstByteToEscape) {
+    const struct {
+        std::string text;
+        std::size_t plain;
+    } cases[] = {
+        {"", 0},
+        {"abcdefg", 7},
+        {"abcdefgh", 8},
+        {"abcdefghi", 9},
+        {"abcdefgh\"", 8},
+        {"abcdefg\\h", 7},
+        {"\n2345678abcdefgh", 0},
+        {"12345678abcdefgh\x7F", 16},
+        {"12345678abcd\x80" "fgh", 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(json_plain_length(c.text.data(), c.text.size()), c.plain);
+    }
+}
+
+// The CSV test for quotes looks at eight bytes at a time: each special byte in each
+// place of a block, and in the tail after the blocks.
+TEST(StructLine, EveryByteOfACsvFieldIsCheckedForQuotes) {
+    for (std::size_t length : {std::size_t{8}, std::size_t{19}}) {
+        for (std::size_t place = 1; place + 1 < length; ++place) {
+            for (int byte = 1; byte < 256; ++byte) {
+                std::string text(length, 'a');
+                text[place] = static_cast<char>(byte);
+                const bool quoted = byte == ',' || byte == '"' || byte == '\r' || byte == '\n';
+                char out[64];
+                const std::string csv(out, csv_field_at(out, text.data(), text.size()));
+                EXPECT_EQ(csv.front() == '"', quoted) << "length " << length << " place " << place << " byte " << byte;
+                EXPECT_EQ(csv.size(), text.size() + (quoted ? 2 + (byte == '"') : 0));
+            }
+        }
+    }
+}
+
 TEST(StructLine, CsvFields) {
     const struct {
         std::string text;
