@@ -221,12 +221,14 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
                 bool settled = false;
                 while (done < whole && !settled) {
                     const char* const record = first + done * size;
+                    // A word of its own, whose fields can stay in registers.
+                    Osw word;
                     if constexpr (form == RecordForm::four_byte) {
-                        unpack_four_byte_prescan(record_word(record), record_word(record + 2), incoming);
+                        unpack_four_byte_prescan(record_word(record), record_word(record + 2), word);
                     } else {
-                        unpack_six_byte_prescan(record, incoming);
+                        unpack_six_byte_prescan(record, word);
                     }
-                    settled = decisive(incoming, first_pos + static_cast<std::int64_t>(done * size));
+                    settled = decisive(word, first_pos + static_cast<std::int64_t>(done * size));
                     ++done;
                 }
                 // Read as far as the pass went, the last record's offset in record_pos.
@@ -237,8 +239,17 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
                 continue;
             }
         }
-        // A record across a refill, the end, or a line of text.
-        if (read_record_prescan_as<form>(reader, options, incoming) != 0) break;
+        if constexpr (form == RecordForm::text || form == RecordForm::columns) {
+            Osw word;
+            const bool usual = form == RecordForm::text ? take_usual_text_line(reader, word) : take_usual_column_line(reader, word);
+            if (usual) {
+                ++taken;
+                if (decisive(word, reader.record_pos)) return counts.learned;
+                continue;
+            }
+        }
+        // A record across a refill, the end, or a line of another layout.
+        if (read_record_prescan_general(reader, options, incoming) != 0) break;
         ++taken;
         if (decisive(incoming, reader.record_pos)) return counts.learned;
     }
