@@ -50,8 +50,8 @@ constexpr unsigned group_flag_form(std::uint16_t cur_status, std::uint16_t next_
 
 // A row's test of one field as the search runs it: the value must lie in
 // low..low + span, then pass the extra test, if any. Made while compiling from the
-// row's test value and upper bound, meaning what field_matches reads in them, so the
-// search tests a range and seldom more instead of dispatching on some twenty kinds.
+// values the test passes (range_test, rule_index_build.h), so the search tests a
+// range and seldom more instead of dispatching on some twenty kinds.
 enum class ExtraTest : std::uint8_t {
     none,
     valid_id,        // is_valid_id
@@ -68,51 +68,6 @@ struct RowTests {
     RangeTest fields[RULE_FIELD_COUNT];  // by RuleField
     constexpr const RangeTest& of(RuleField field) const { return fields[static_cast<std::size_t>(field)]; }
 };
-
-constexpr RangeTest range_test(std::uint16_t test, std::uint16_t high) {
-    const auto range = [](std::uint16_t low, std::uint16_t last, ExtraTest extra = ExtraTest::none) {
-        return RangeTest{low, static_cast<std::uint16_t>(last - low), extra};
-    };
-    switch (test) {
-    case KIND_ANY:
-    case KIND_D:
-        return range(0x0000, 0xFFFF);
-    case KIND_E:
-        return range(0, 0);
-    case KIND_F:
-        return range(0x0000, 0xFFFF, ExtraTest::channel);
-    case KIND_G:
-        return range(0, CHANNEL_OUTPUT_LAST);
-    case KIND_H:
-        return range(CHANNEL_INPUT_FIRST, CHANNEL_INPUT_LAST);
-    case KIND_I:
-    case KIND_J:
-    case KIND_K:
-    case KIND_N:
-    case KIND_O:
-    case KIND_P:
-    case KIND_Q:
-    case KIND_R:
-        return range(0x0001, 0xFFFE, ExtraTest::valid_id);
-    case KIND_L:
-        return range(0x0001, 0xFFFE, ExtraTest::free_valid_id);
-    case KIND_M:
-        return range(0x1001, 0x1FBF);
-    case KIND_308:
-        return range(CMD_PAIR_FIRST, CMD_PAIR_FIRST_ALT, ExtraTest::pair_first);
-    default:
-        return high == 0 ? range(test, test) : range(test, high);
-    }
-}
-
-constexpr RowTests row_tests(const RuleRow& row) {
-    RowTests tests;
-    tests.fields[static_cast<std::size_t>(RuleField::cur_cmd)] = range_test(row.cmd_test, row.cmd_high);
-    tests.fields[static_cast<std::size_t>(RuleField::next_cmd)] = range_test(row.next_cmd_test, row.next_cmd_high);
-    tests.fields[static_cast<std::size_t>(RuleField::cur_id)] = range_test(row.id_test, row.id_high);
-    tests.fields[static_cast<std::size_t>(RuleField::next_id)] = range_test(row.next_id_test, row.next_id_high);
-    return tests;
-}
 
 // The index of one table, as the search reads it.
 struct RuleIndex {

@@ -92,6 +92,44 @@ constexpr ValueSet passed_by(std::uint16_t test, std::uint16_t high, bool widest
     }
 }
 
+constexpr bool same_values(const ValueSet& a, const ValueSet& b) {
+    if (a.count != b.count) return false;
+    for (int i = 0; i < a.count; ++i) {
+        if (a.low[i] != b.low[i] || a.high[i] != b.high[i]) return false;
+    }
+    return true;
+}
+
+// A test as the search runs it: the span of what it can pass, and the extra test
+// where that is not one range the same under every channel plan and fleet map.
+constexpr RangeTest range_test(std::uint16_t test, std::uint16_t high) {
+    const ValueSet widest = passed_by(test, high, true);
+    const ValueSet narrowest = passed_by(test, high, false);
+    // A range that ends below its start passes nothing (the tables have none): one
+    // value whose extra test fails it.
+    if (widest.count == 0) return RangeTest{1, 0, ExtraTest::pair_first};
+    RangeTest range{static_cast<std::uint16_t>(widest.low[0]),
+                    static_cast<std::uint16_t>(widest.high[widest.count - 1] - widest.low[0]), ExtraTest::none};
+    if (widest.count == 1 && same_values(widest, narrowest)) return range;
+    if (same_values(widest, VALID_IDS)) {
+        range.extra = same_values(narrowest, VALID_IDS) ? ExtraTest::valid_id : ExtraTest::free_valid_id;
+    } else if (test == KIND_F) {
+        range.extra = ExtraTest::channel;
+    } else {
+        range.extra = ExtraTest::pair_first;  // 0x308 or 0x321, the two ends of its span
+    }
+    return range;
+}
+
+constexpr RowTests row_tests(const RuleRow& row) {
+    RowTests tests;
+    tests.fields[static_cast<std::size_t>(RuleField::cur_cmd)] = range_test(row.cmd_test, row.cmd_high);
+    tests.fields[static_cast<std::size_t>(RuleField::next_cmd)] = range_test(row.next_cmd_test, row.next_cmd_high);
+    tests.fields[static_cast<std::size_t>(RuleField::cur_id)] = range_test(row.id_test, row.id_high);
+    tests.fields[static_cast<std::size_t>(RuleField::next_id)] = range_test(row.next_id_test, row.next_id_high);
+    return tests;
+}
+
 // ===== Building an index =====
 
 namespace rule_index_build {

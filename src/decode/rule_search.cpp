@@ -6,6 +6,7 @@
 // scan examines, not the candidates.
 #include "decode/decode_internal.h"
 #include "decode/rule_index.h"
+#include "decode/rule_index_build.h"
 
 namespace {
 
