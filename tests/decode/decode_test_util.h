@@ -18,6 +18,21 @@
 
 namespace decode_test {
 
+// "name=shown/value" for each field of a message, space-separated.
+inline std::string fields_text(const MessageFields& fields) {
+    std::string all;
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        const MessageField& field = fields.items[i];
+        if (!all.empty()) all += ' ';
+        all += field_name_text(field.name).str();
+        all += '=';
+        all += field.shown;
+        all += '/';
+        all += std::to_string(field.value);
+    }
+    return all;
+}
+
 inline std::vector<std::string> split_lines(const std::string& text) {
     std::vector<std::string> lines;
     std::string line;

@@ -84,19 +84,7 @@ protected:
         return expand_template(state, row);
     }
     // "name=shown/value" for each field.
-    std::string fields() {
-        std::string all;
-        for (std::size_t i = 0; i < state.fields.count; ++i) {
-            const MessageField& field = state.fields.items[i];
-            if (!all.empty()) all += ' ';
-            all += field_name_text(field.name).str();
-            all += '=';
-            all += field.shown;
-            all += '/';
-            all += std::to_string(field.value);
-        }
-        return all;
-    }
+    std::string fields() { return decode_test::fields_text(state.fields); }
 };
 
 TEST_F(FieldTest, AFieldShowsWhatTheTextShows) {

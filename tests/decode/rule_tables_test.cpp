@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "decode/decode_internal.h"
+#include "decode/decode_test_util.h"
 #include "fleetmap/fleetmap.h"
 #include "input/input.h"
 #include "support/temp_fd.h"
@@ -737,18 +738,8 @@ namespace {
 std::string expansion_with_fields(const RuleRow& row) {
     decoder->state.collect_fields = true;
     decoder->state.fields.count = 0;
-    std::string result = expand_template(decoder->state, row);
-    result += " |";
-    for (std::size_t i = 0; i < decoder->state.fields.count; ++i) {
-        const MessageField& field = decoder->state.fields.items[i];
-        result += ' ';
-        result += field_name_text(field.name).str();
-        result += '=';
-        result += field.shown;
-        result += '/';
-        result += std::to_string(field.value);
-    }
-    return result;
+    const std::string text = expand_template(decoder->state, row);
+    return text + " | " + decode_test::fields_text(decoder->state.fields);
 }
 
 // The tables' rows are expanded by code made for each while compiling; a row made at
