@@ -150,9 +150,9 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
     if (code.status_form) {
         const auto digit = static_cast<std::uint16_t>(code.raw & 0xF);
         if (digit < 8) {
-            add_field(fields, name, FieldForm::number, digit + 1, shown, length);
+            add_roomy_field(fields, name, FieldForm::number, digit + 1, shown, length);
         } else {
-            add_field(fields, name, FieldForm::text, digit, shown, length, true);
+            add_roomy_field(fields, name, FieldForm::text, digit, shown, length, true);
         }
         return;
     }
@@ -160,7 +160,7 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
     case KIND_F:
     case KIND_G:
     case KIND_H:
-        add_field(fields, name, FieldForm::number, code.value & 0x3FF, shown, length);
+        add_roomy_field(fields, name, FieldForm::number, code.value & 0x3FF, shown, length);
         break;
     case KIND_Q:
         if (find_fleet_block(e.map, code.value) != nullptr) {
@@ -179,17 +179,17 @@ void record_code_field(MessageFields& fields, const Expansion& e, const CodeFiel
                 const unsigned kept = length < id.digits ? static_cast<unsigned>(length) : id.digits;
                 number = static_cast<std::uint16_t>(id.value >> (4 * (id.digits - kept)));
             }
-            add_field(fields, name, FieldForm::id, number, shown, length);
+            add_roomy_field(fields, name, FieldForm::id, number, shown, length);
         } else if (code.decimal) {
-            add_field(fields, name, FieldForm::number, static_cast<std::int16_t>(code.value), shown, length);
+            add_roomy_field(fields, name, FieldForm::number, static_cast<std::int16_t>(code.value), shown, length);
         } else {
-            add_field(fields, name, FieldForm::id, code.value, shown, length);
+            add_roomy_field(fields, name, FieldForm::id, code.value, shown, length);
         }
         break;
     }
     // " (emergency, encrypted)": the words inside the brackets.
     const std::size_t n = end - options_start;
-    if (n > 3) add_field(fields, FieldName::options, FieldForm::text, 0, e.out + options_start + 2, n - 3, true);
+    if (n > 3) add_roomy_field(fields, FieldName::options, FieldForm::text, 0, e.out + options_start + 2, n - 3, true);
 }
 
 void prepare_call_options(CallOptionTexts& options) {
