@@ -211,6 +211,10 @@ void note_mismatch(DecodeState& state, std::uint16_t id, MismatchReason reason, 
 // program), which spares the JSON form a look at it.
 void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
                std::size_t length, bool plain = false);
+// The same for a shown text with FIELD_TEXT_SIZE bytes readable at it whatever its
+// length (a text inside an expansion's room).
+void add_roomy_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
+                     std::size_t length, bool plain = false);
 // An ID field written with the digits of format (one %x directive), as the text does.
 void add_id_field(MessageFields& fields, FieldName name, Text format, std::uint16_t value);
 // The same for the format "%0Nx", N being min_digits (1 to 4).

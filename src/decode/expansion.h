@@ -166,11 +166,92 @@ struct CodeField {
     bool status_form;       // the e modifier
 };
 
-// Every code becomes a field (templates.cpp): its digits as written from
-// field_start, or, for a group and member in one, both parts in the forms the display
-// writes them. The call options, if any, were written from options_start to the end.
-void record_code_field(MessageFields& fields, const Expansion& e, const CodeField& code, std::size_t field_start,
-                       std::size_t options_start);
+// The number that put_value writes in hexadecimal for a kind I to R, and its digits.
+struct ShownId {
+    std::uint16_t value;
+    unsigned digits;
+};
+[[gnu::always_inline]] inline ShownId shown_id(const FleetMap& map, std::uint16_t value, std::uint16_t kind) {
+    switch (kind) {
+    case KIND_M:
+    case KIND_R:
+        return ShownId{value, 4};
+    case KIND_N:
+    case KIND_O:
+    case KIND_P:
+        return ShownId{id_without_subfleet(map, value), 4};
+    default: {
+        // The group form, at least three digits.
+        const auto group = static_cast<std::uint16_t>(fleet_subfleet_part(map, value) >> 4);
+        return ShownId{group, group > 0xFFF ? 4u : 3u};
+    }
+    }
+}
+
+// Every code becomes a field: its digits as written from field_start, or, for a
+// group and member in one, both parts in the forms the display writes them. The
+// call options, if any, were written from options_start to the end. Inline, as the
+// expansion is: a row's own code knows the code's kind and modifiers, and keeps
+// only the one field form they give.
+[[gnu::always_inline]] inline void record_code_field(MessageFields& fields, const Expansion& e, const CodeField& code,
+                                                     std::size_t field_start, std::size_t options_start) {
+    const std::size_t end = e.pos < EXPANSION_LIMIT ? e.pos : EXPANSION_LIMIT;
+    if (options_start > end) options_start = end;
+    FieldName name = code.name;
+    if (name == FieldName::none) return;
+    if (name == FieldName::by_flag) name = code.status != 0 ? FieldName::talkgroup : FieldName::radio;
+    if (code.voice_mark) {
+        // As the text says nothing of a call in analog voice, the field is only there
+        // for a digital one.
+        if (code.raw == 0x321) add_field(fields, FieldName::digital, FieldForm::flag, 1, "", 0);
+        return;
+    }
+    const char* shown = e.out + field_start;
+    const std::size_t length = field_start < options_start ? options_start - field_start : 0;
+    if (code.status_form) {
+        const auto digit = static_cast<std::uint16_t>(code.raw & 0xF);
+        if (digit < 8) {
+            add_roomy_field(fields, name, FieldForm::number, digit + 1, shown, length);
+        } else {
+            add_roomy_field(fields, name, FieldForm::text, digit, shown, length, true);
+        }
+        return;
+    }
+    switch (code.kind) {
+    case KIND_F:
+    case KIND_G:
+    case KIND_H:
+        add_roomy_field(fields, name, FieldForm::number, code.value & 0x3FF, shown, length);
+        break;
+    case KIND_Q:
+        if (find_fleet_block(e.map, code.value) != nullptr) {
+            add_hex_field(fields, name, static_cast<std::uint16_t>(fleet_subfleet_part(e.map, code.value) >> 4), 3);
+            add_hex_field(fields, FieldName::radio, id_without_subfleet(e.map, code.value), 4);
+            break;
+        }
+        [[fallthrough]];
+    default:
+        if (code.kind >= KIND_F && code.kind <= KIND_R) {
+            // The number the digits show, known from the value they were written
+            // from: those of a cut text show its first digits only.
+            const ShownId id = shown_id(e.map, code.value, code.kind);
+            std::uint16_t number = 0;
+            if (length > 0) {
+                const unsigned kept = length < id.digits ? static_cast<unsigned>(length) : id.digits;
+                number = static_cast<std::uint16_t>(id.value >> (4 * (id.digits - kept)));
+            }
+            add_roomy_field(fields, name, FieldForm::id, number, shown, length);
+        } else if (code.decimal) {
+            add_roomy_field(fields, name, FieldForm::number, static_cast<std::int16_t>(code.value), shown, length);
+        } else {
+            add_roomy_field(fields, name, FieldForm::id, code.value, shown, length);
+        }
+        break;
+    }
+    // " (emergency, encrypted)": the words inside the brackets.
+    const std::size_t n = end - options_start;
+    if (n > 3) add_roomy_field(fields, FieldName::options, FieldForm::text, 0, e.out + options_start + 2, n - 3, true);
+}
 
 // A cut template names the display kinds its modifiers set by their letters.
 static_assert(KIND_ANY == 0 && KIND_I == 'i' && KIND_N == 'n' && KIND_R == 'r');

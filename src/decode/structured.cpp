@@ -616,25 +616,51 @@ void prepare_structured_names(StructuredNames& names) {
     mark_emergency_names(names);
 }
 
-void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
-               std::size_t length, bool plain) {
+namespace {
+
+// The field that a name takes in this message, or nullptr when it has no room.
+MessageField* next_field(MessageFields& fields, FieldName name) {
     // A name already given in this message takes its second form ("radio_2").
     for (std::size_t i = 0; i < fields.count; ++i) {
         if (fields.items[i].name != name) continue;
         name = second_field(name);
-        if (name == FieldName::none) return;
+        if (name == FieldName::none) return nullptr;
         i = static_cast<std::size_t>(-1);
     }
-    if (fields.count >= MESSAGE_FIELD_LIMIT) return;
+    if (fields.count >= MESSAGE_FIELD_LIMIT) return nullptr;
     MessageField& field = fields.items[fields.count++];
     field.name = name;
+    return &field;
+}
+
+void fill_field(MessageField& field, FieldForm form, std::int32_t value, std::size_t length, bool plain) {
     field.form = form;
     field.value = value;
-    if (length >= FIELD_TEXT_SIZE) length = FIELD_TEXT_SIZE - 1;
-    std::memcpy(field.shown, shown, length);
     field.shown[length] = 0;
     field.length = static_cast<std::uint8_t>(length);
     field.plain = plain || form != FieldForm::text;  // any other text is looked at by the form that needs to know
+}
+
+}  // namespace
+
+void add_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
+               std::size_t length, bool plain) {
+    MessageField* const field = next_field(fields, name);
+    if (field == nullptr) return;
+    if (length >= FIELD_TEXT_SIZE) length = FIELD_TEXT_SIZE - 1;
+    std::memcpy(field->shown, shown, length);
+    fill_field(*field, form, value, length, plain);
+}
+
+void add_roomy_field(MessageFields& fields, FieldName name, FieldForm form, std::int32_t value, const char* shown,
+                     std::size_t length, bool plain) {
+    MessageField* const field = next_field(fields, name);
+    if (field == nullptr) return;
+    if (length >= FIELD_TEXT_SIZE) length = FIELD_TEXT_SIZE - 1;
+    // A copy of fixed size is a few moves; one of the length is a call to the
+    // library's copy, for a field of two to five characters on most messages.
+    std::memcpy(field->shown, shown, FIELD_TEXT_SIZE);
+    fill_field(*field, form, value, length, plain);
 }
 
 void add_hex_field(MessageFields& fields, FieldName name, std::uint16_t value, unsigned min_digits) {
