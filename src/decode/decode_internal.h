@@ -13,6 +13,22 @@ constexpr std::size_t TEMPLATE_BUFFER_SIZE = 100;  // 99 characters and the zero
 constexpr std::size_t STATUS_FORM_COUNT = 5;
 constexpr std::size_t MONTH_NAMES_SIZE = 52;  // "???.Jan. ... .Dec" and the zero
 
+// The two hexadecimal digits of every byte value, upper case as the formatter
+// writes them: a raw form is three stores and no division.
+struct DigitPairs {
+    char pairs[256][2];
+};
+constexpr DigitPairs make_digit_pairs() {
+    constexpr char digits[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+    DigitPairs table{};
+    for (unsigned v = 0; v < 256; ++v) {
+        table.pairs[v][0] = digits[v >> 4];
+        table.pairs[v][1] = digits[v & 0xF];
+    }
+    return table;
+}
+inline constexpr DigitPairs digit_pairs = make_digit_pairs();
+
 // Why an ID disagreed with the fleet map, for the note before its line.
 enum class MismatchReason : std::uint8_t {
     expected_inside,   // the message expects an ID of a fleet block; it lies in none

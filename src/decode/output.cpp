@@ -59,22 +59,6 @@ constexpr std::size_t stored_length(const StoredText<N>&) {
     return N - 1;
 }
 
-// The two hexadecimal digits of every byte value, upper case as the formatter
-// writes them: a raw form is three stores and no division.
-struct DigitPairs {
-    char pairs[256][2];
-};
-constexpr DigitPairs make_digit_pairs() {
-    constexpr char digits[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
-    DigitPairs table{};
-    for (unsigned v = 0; v < 256; ++v) {
-        table.pairs[v][0] = digits[v >> 4];
-        table.pairs[v][1] = digits[v & 0xF];
-    }
-    return table;
-}
-constexpr DigitPairs digit_pairs = make_digit_pairs();
-
 inline char* put_pair(char* out, unsigned byte) {
     out[0] = digit_pairs.pairs[byte][0];
     out[1] = digit_pairs.pairs[byte][1];

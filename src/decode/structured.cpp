@@ -197,26 +197,11 @@ inline char* put_shown_at(char* out, const MessageField& field) {
     return out + field.length;
 }
 
-// The two upper-case hexadecimal digits of every byte value.
-struct HexPairs {
-    char pairs[256][2];
-};
-constexpr HexPairs make_hex_pairs() {
-    constexpr char digits[] = {'0', '1', '2', '3', '4', '5', '6', '7', '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
-    HexPairs table{};
-    for (unsigned v = 0; v < 256; ++v) {
-        table.pairs[v][0] = digits[v >> 4];
-        table.pairs[v][1] = digits[v & 0xF];
-    }
-    return table;
-}
-constexpr HexPairs hex_pairs = make_hex_pairs();
-
 // A command's three digits, in quotes.
 inline char* put_cmd_at(char* out, std::uint16_t cmd) {
     out[0] = '"';
-    out[1] = hex_pairs.pairs[(cmd >> 8) & 0xF][1];
-    __builtin_memcpy(out + 2, hex_pairs.pairs[cmd & 0xFF], 2);
+    out[1] = digit_pairs.pairs[(cmd >> 8) & 0xF][1];
+    __builtin_memcpy(out + 2, digit_pairs.pairs[cmd & 0xFF], 2);
     out[4] = '"';
     return out + 5;
 }
@@ -224,8 +209,8 @@ inline char* put_cmd_at(char* out, std::uint16_t cmd) {
 // An ID's four digits, in quotes.
 inline char* put_id_at(char* out, std::uint16_t id) {
     out[0] = '"';
-    __builtin_memcpy(out + 1, hex_pairs.pairs[id >> 8], 2);
-    __builtin_memcpy(out + 3, hex_pairs.pairs[id & 0xFF], 2);
+    __builtin_memcpy(out + 1, digit_pairs.pairs[id >> 8], 2);
+    __builtin_memcpy(out + 3, digit_pairs.pairs[id & 0xFF], 2);
     out[5] = '"';
     return out + 6;
 }
@@ -246,13 +231,13 @@ inline char* put_word_at(char* out, const Osw& word) {
 
 // "308 G 4031", as the raw column of the log.
 inline char* put_raw_at(char* out, const Osw& word) {
-    out[0] = hex_pairs.pairs[(word.cmd >> 8) & 0xF][1];
-    __builtin_memcpy(out + 1, hex_pairs.pairs[word.cmd & 0xFF], 2);
+    out[0] = digit_pairs.pairs[(word.cmd >> 8) & 0xF][1];
+    __builtin_memcpy(out + 1, digit_pairs.pairs[word.cmd & 0xFF], 2);
     out[3] = ' ';
     out[4] = word.status != 0 ? 'G' : 'I';
     out[5] = ' ';
-    __builtin_memcpy(out + 6, hex_pairs.pairs[word.id >> 8], 2);
-    __builtin_memcpy(out + 8, hex_pairs.pairs[word.id & 0xFF], 2);
+    __builtin_memcpy(out + 6, digit_pairs.pairs[word.id >> 8], 2);
+    __builtin_memcpy(out + 8, digit_pairs.pairs[word.id & 0xFF], 2);
     return out + 10;
 }
 
