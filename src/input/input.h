@@ -184,23 +184,18 @@ inline bool usual_column_fields(const char* p, Osw& slot) {
 
 // A usual line whole in the buffer, taken (true); else nothing is read. Past the ten
 // characters only the line end may stand, and none of the ten can be a line end.
-inline bool take_usual_text_line(InputReader& reader, Osw& slot) {
+template <bool columns>
+inline bool take_usual_line_of(InputReader& reader, Osw& slot) {
     const char* const p = reader_peek(reader, 11);
     if (p == nullptr) return false;
     const std::size_t bytes = text_usual_line_bytes(p, reader_buffered(reader));
-    if (bytes == 0 || !usual_text_fields(p, slot)) return false;
+    if (bytes == 0) return false;
+    if (!(columns ? usual_column_fields(p, slot) : usual_text_fields(p, slot))) return false;
     reader_skip(reader, bytes);
     return true;
 }
-
-inline bool take_usual_column_line(InputReader& reader, Osw& slot) {
-    const char* const p = reader_peek(reader, 11);
-    if (p == nullptr) return false;
-    const std::size_t bytes = text_usual_line_bytes(p, reader_buffered(reader));
-    if (bytes == 0 || !usual_column_fields(p, slot)) return false;
-    reader_skip(reader, bytes);
-    return true;
-}
+inline bool take_usual_text_line(InputReader& reader, Osw& slot) { return take_usual_line_of<false>(reader, slot); }
+inline bool take_usual_column_line(InputReader& reader, Osw& slot) { return take_usual_line_of<true>(reader, slot); }
 
 // A usual line in either text form; its fields need no further test in either pass.
 inline bool take_usual_line(InputReader& reader, const Options& options, Osw& slot) {
