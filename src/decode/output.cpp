@@ -91,6 +91,17 @@ void write_head_line(std::uint16_t out, const Osw& head, const char* tail, std::
     output_commit_line(p + tail_length);
 }
 
+// The line of a marker record or of a record without a word at the head.
+void write_nonword_line(std::uint16_t out, const Osw& head) {
+    if (head.gap_kind == GAP_OTHER) {
+        write_text(out, msg_gap_marker);
+    } else if (head.status == STATUS_F) {
+        write_text(out, msg_status_f);
+    } else {
+        write_text(out, msg_status_b);
+    }
+}
+
 void append_to(char* collector, std::size_t& used, const char* text, std::size_t n) {
     for (std::size_t i = 0; i < n && text[i] != 0 && used + 1 < RAW_COLLECTOR_SIZE; ++i) collector[used++] = text[i];
     collector[used] = 0;
@@ -233,12 +244,8 @@ void flush_collected_marker(DecodeState& state) {
         const std::uint16_t out = state.setup.out;
         if (head.cmd == CMD_IDLE) {
             write_head_line(out, head, Text(txt_idle_tail).str(), stored_length(txt_idle_tail));
-        } else if (head.gap_kind == GAP_OTHER) {
-            write_text(out, msg_gap_marker);
-        } else if (head.status == STATUS_F) {
-            write_text(out, msg_status_f);
         } else {
-            write_text(out, msg_status_b);
+            write_nonword_line(out, head);
         }
     }
     if (options.form == OutputForm::json) write_structured_marker(state);
@@ -331,12 +338,8 @@ void flush_marker_lines(DecodeState& state) {
                 // the end of the input has no line
             } else if (head.gap_kind == GAP_TIME_STAMP) {
                 print_time_stamp(state);
-            } else if (head.gap_kind == GAP_OTHER) {
-                write_text(out, msg_gap_marker);
-            } else if (head.status == STATUS_F) {
-                write_text(out, msg_status_f);
             } else {
-                write_text(out, msg_status_b);
+                write_nonword_line(out, head);
             }
         } else {
             return;
