@@ -192,7 +192,11 @@ void reader_follow(InputReader& reader, ReaderFollow& follow);
 // line for every run). Output to any handle
 // but standard error is buffered, and written out before anything goes to standard
 // error, before a tone and when the process ends. Results: 0 when every write was
-// complete (or went into the buffer), else 1.
+// complete (or went into the buffer), else 1. A full buffer is written by a thread
+// of its own while the program goes on (never while lines are buffered one by one);
+// a failure of that write is told by the next write that waits for it, and at the
+// latest by output_flush.
+constexpr std::size_t OUTPUT_BUFFER_SIZE = 256 * 1024;
 enum class LineEnd : std::uint8_t { lf, crlf };
 // The line end of every handle from now on; CR LF until set.
 void set_line_end(LineEnd line_end);
@@ -208,6 +212,10 @@ int write_shown(std::uint16_t handle, Text text);
 int show_message(Text text);
 // Writes out whatever is buffered. 0, or 1 when some of it could not be written.
 int output_flush();
+// Waits until the full buffers handed to the background writer are written, without
+// writing what still waits in the buffer: for a look at a file that is still being
+// written. 0, or 1 when one of them could not be written.
+int output_settle();
 
 // Direct lines: a line written straight into the output buffer, for the log's
 // lines, which come by the million. output_reserve gives room for up to

@@ -1,27 +1,41 @@
 // The output writer: the one way out. Texts use LF alone, and one routine turns each
 // LF into the output's line end (CR LF, as the log has always been read on machines
 // that want both, unless set otherwise). Output to any handle but standard error
-// waits in one fixed buffer and is written out before anything goes to standard
+// waits in a fixed buffer and is written out before anything goes to standard
 // error, before a tone waits and before the process ends, so that on a shared
 // terminal the streams interleave exactly as unbuffered writes would. When the
 // buffer fills, only whole lines go out; the start of a line stays for later.
 //
+// A long log is written by a thread of its own: a full buffer is handed to it and
+// the program fills the other one meanwhile, so that the decoding does not wait
+// while the system copies the bytes into a file or a pipe. At most one buffer is
+// out at a time, and every other write first waits for it, so the bytes of all
+// handles still go out in the order in which they were written.
+//
 // The end on a signal lives here too, because what it must do is write the finished
 // lines that wait in the buffer.
+#include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <thread>
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
 
 namespace {
 
-constexpr std::size_t OUTPUT_BUFFER_SIZE = 64 * 1024;
 constexpr std::size_t SHOWN_PIECE_SIZE = 256;  // a shown text goes out in pieces this long
 
 STORED_TEXT auto msg_program_prefix = scramble_text("oswlog: ");
+
+// The two buffers of the output: one is filled while the background writer may be
+// writing the other. The second is touched only by a log longer than one buffer.
+char output_buffers[2][OUTPUT_BUFFER_SIZE];
 
 // The output waiting to be written. Global because every routine that prints writes
 // into it, and the exit and the end on a signal must find it.
@@ -31,9 +45,33 @@ struct Output {
     std::size_t used;
     bool lost;  // some of the output could not be written
     bool reserve_failed;  // a write that output_reserve needed failed; output_commit reports it
-    char bytes[OUTPUT_BUFFER_SIZE];
+    char* bytes;  // the buffer being filled, one of output_buffers
 };
-Output output = {HANDLE_STDOUT, 0, false, false, {}};
+Output output = {HANDLE_STDOUT, 0, false, false, output_buffers[0]};
+
+// The thread that writes full buffers, and the one buffer handed to it. Made once
+// and never destroyed: the thread waits on it until the process ends.
+struct BackgroundWriter {
+    std::mutex lock;
+    std::condition_variable handed;  // a buffer was handed over
+    std::condition_variable written;  // the buffer handed over went out
+    int fd = -1;  // where the buffer goes
+    const char* data = nullptr;
+    std::size_t size = 0;
+    // A buffer is out. Set by the program, cleared by the thread once the buffer is
+    // written; read without the lock on every write, so that a write that finds
+    // the thread idle costs no more than one load.
+    std::atomic<bool> busy{false};
+    // The buffer handed over could not be written completely. Written by the thread
+    // while busy, read and cleared by the program while not.
+    bool failed = false;
+};
+
+// not_started until the first full buffer; unavailable when no thread could be
+// made, and the program then writes every buffer itself.
+enum class BackgroundState { not_started, running, unavailable };
+BackgroundState background_state = BackgroundState::not_started;
+BackgroundWriter* background = nullptr;
 
 // The line end of every handle: a setting of the whole output, like its buffer.
 const char* line_end = "\r\n";
@@ -65,16 +103,106 @@ int test_redirection() {
     return out_info.st_dev == err_info.st_dev && out_info.st_ino == err_info.st_ino ? 0 : 1;
 }
 
+void background_loop(BackgroundWriter* writer) {
+    std::unique_lock<std::mutex> guard(writer->lock);
+    for (;;) {
+        writer->handed.wait(guard, [writer] { return writer->data != nullptr; });
+        const int fd = writer->fd;
+        const char* const data = writer->data;
+        const std::size_t size = writer->size;
+        guard.unlock();
+        const bool ok = platform_write_all(fd, data, size);
+        guard.lock();
+        writer->data = nullptr;
+        if (!ok) writer->failed = true;
+        writer->busy.store(false, std::memory_order_release);
+        writer->written.notify_one();
+    }
+}
+
+// A child made by fork has no writer thread; it writes its buffers itself.
+extern "C" void forget_background_in_child() {
+    background_state = BackgroundState::unavailable;
+    background = nullptr;
+}
+
+// True when the background writer runs, starting it at the first call. Its thread
+// takes none of the signals that end the program: they stay the program's, whose
+// waits they are meant to end. A write into a closed pipe still ends the program at
+// once, as it would without the thread (unless SIGPIPE was ignored from the start:
+// then the failed write is reported at the end).
+bool start_background() {
+    if (background_state == BackgroundState::running) return true;
+    if (background_state == BackgroundState::unavailable) return false;
+    background_state = BackgroundState::unavailable;
+    sigset_t blocked;
+    sigset_t before;
+    sigfillset(&blocked);
+    for (const int kept : {SIGPIPE, SIGSEGV, SIGBUS, SIGFPE, SIGILL}) sigdelset(&blocked, kept);
+    if (pthread_sigmask(SIG_SETMASK, &blocked, &before) != 0) return false;
+    try {
+        auto* writer = new BackgroundWriter;
+        std::thread(background_loop, writer).detach();
+        background = writer;
+        background_state = BackgroundState::running;
+        pthread_atfork(nullptr, nullptr, forget_background_in_child);
+    } catch (...) {
+        // No thread (a limit of processes, or of memory): the writes stay in line.
+    }
+    pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    return background_state == BackgroundState::running;
+}
+
+// Waits until the buffer handed over, if any, went out. False when it could not be
+// written completely.
+bool wait_background() {
+    BackgroundWriter* const writer = background;
+    if (writer == nullptr) return true;
+    if (writer->busy.load(std::memory_order_acquire)) {
+        std::unique_lock<std::mutex> guard(writer->lock);
+        writer->written.wait(guard, [writer] { return !writer->busy.load(std::memory_order_acquire); });
+    }
+    if (!writer->failed) return true;
+    writer->failed = false;
+    output.lost = true;
+    return false;
+}
+
 // Writes the first n buffered bytes and keeps the rest at the front. Bytes that
-// could not go out are not tried again. False when the write failed.
+// could not go out are not tried again. False when the write failed, or an earlier
+// one that the background writer made.
 bool write_out(std::size_t n) {
-    bool ok = true;
+    bool ok = wait_background();
     if (n > 0 && !platform_write_all(platform_fd(output.handle), output.bytes, n)) {
         ok = false;
         output.lost = true;
     }
     move_bytes(output.bytes + n, output.bytes, output.used - n);
     output.used -= n;
+    return ok;
+}
+
+// As write_out, for a full buffer: the background writer takes the n bytes, and the
+// rest moves to the front of the other buffer. False when an earlier write failed;
+// a failure of this one is told by the next write.
+bool pass_on(std::size_t n) {
+    if (n == 0 || !start_background()) return write_out(n);
+    const bool ok = wait_background();
+    char* const full = output.bytes;
+    char* const next = full == output_buffers[0] ? output_buffers[1] : output_buffers[0];
+    BackgroundWriter& writer = *background;
+    {
+        const std::lock_guard<std::mutex> guard(writer.lock);
+        writer.fd = platform_fd(output.handle);
+        writer.data = full;
+        writer.size = n;
+        writer.busy.store(true, std::memory_order_relaxed);
+    }
+    writer.handed.notify_one();
+    // The thread only reads the first n bytes; the rest is read here meanwhile.
+    std::memcpy(next, full + n, output.used - n);
+    output.used -= n;
+    output.bytes = next;
     return ok;
 }
 
@@ -112,7 +240,7 @@ bool emit(std::uint16_t handle, const char* data, std::size_t n) {
         ok = write_out(output.used);
         output.handle = handle;
     }
-    if (n > OUTPUT_BUFFER_SIZE - output.used) ok = write_out(whole_lines()) && ok;
+    if (n > OUTPUT_BUFFER_SIZE - output.used) ok = pass_on(whole_lines()) && ok;
     if (n > OUTPUT_BUFFER_SIZE - output.used) ok = write_out(output.used) && ok;
     if (n > OUTPUT_BUFFER_SIZE) {
         if (!platform_write_all(platform_fd(handle), data, n)) {
@@ -280,7 +408,7 @@ char* output_reserve(std::uint16_t handle) {
         ok = write_out(output.used);
         output.handle = handle;
     } else if (room > OUTPUT_BUFFER_SIZE - output.used) {
-        ok = write_out(whole_lines());
+        ok = pass_on(whole_lines());
         if (room > OUTPUT_BUFFER_SIZE - output.used) ok = write_out(output.used) && ok;
     }
     output.reserve_failed = !ok;
@@ -329,9 +457,13 @@ int output_flush() {
     return write_out(output.used) ? 0 : 1;
 }
 
+int output_settle() { return wait_background() ? 0 : 1; }
+
 bool output_lost() { return output.lost; }
 
 void writer_reset_state() {
+    // A buffer still going out belongs to the binding before; only its end is awaited.
+    wait_background();
     output.handle = HANDLE_STDOUT;
     output.used = 0;
     output.lost = false;

@@ -26,4 +26,10 @@ for signal in TERM HUP; do
   cmp -s -n "$size" got whole.out || fail "SIG$signal: the lines written differ from the log's start"
   expect_eq "SIG$signal: the log ends at a line end" '\n' "$(tail -c 1 got | od -An -c | tr -d ' ')"
 done
+
+# A reader that goes away ends the run at once by SIGPIPE, as for any filter, also
+# when the write that meets the closed pipe is one of a long log's full buffers.
+./oswlog <big.osw 2>/dev/null | head -c 1000 >/dev/null
+statuses=("${PIPESTATUS[@]}")
+expect_eq "closed pipe: exit status" $((128 + $(kill -l PIPE))) "${statuses[0]}"
 finish

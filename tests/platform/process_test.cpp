@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
@@ -251,24 +252,37 @@ TEST(ProcessExit, BoundExitThrowsWithTheLowByteAfterFlushing) {
 }
 
 TEST(ProcessExit, LostOutputTurnsASuccessIntoAFailure) {
-    // A log cut short on a full disk must not end with exit code 0.
+    // A log cut short on a full disk must not end with exit code 0, whether the write
+    // that failed was the last one at the exit or one of the background writer's.
+    const std::string long_log(3 * OUTPUT_BUFFER_SIZE, '\n');
+    for (const char* log : {"a line of the log\n", long_log.c_str()}) {
+        SCOPED_TRACE(std::strlen(log));
+        BoundHandles h;
+        const int full = open("/dev/full", O_WRONLY);
+        ASSERT_GE(full, 0);
+        platform_bind_for_test(h.in, full, h.err, "", "/tmp/");
+        platform_reset_state();
+        write_text(HANDLE_STDOUT, log);
+        int code = -1;
+        try {
+            exit_program(0);
+        } catch (const ProgramExit& exit) {
+            code = exit.code;
+        }
+        EXPECT_EQ(code, 1);
+        EXPECT_NE(temp_fd_contents(h.err).find("could not be written"), std::string::npos);
+        platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+        close(full);
+    }
+
+    // A failure keeps its own code, and a run whose output all went out ends with 0.
     BoundHandles h;
     const int full = open("/dev/full", O_WRONLY);
     ASSERT_GE(full, 0);
     platform_bind_for_test(h.in, full, h.err, "", "/tmp/");
     platform_reset_state();
-    write_text(HANDLE_STDOUT, "a line of the log\n");
-    int code = -1;
-    try {
-        exit_program(0);
-    } catch (const ProgramExit& exit) {
-        code = exit.code;
-    }
-    EXPECT_EQ(code, 1);
-    EXPECT_NE(temp_fd_contents(h.err).find("could not be written"), std::string::npos);
-
-    // A failure keeps its own code, and a run whose output all went out ends with 0.
     write_text(HANDLE_STDOUT, "more\n");
+    int code = -1;
     try {
         exit_program(3);
     } catch (const ProgramExit& exit) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <sys/wait.h>
 
 #include "platform/platform.h"
 #include "support/temp_fd.h"
@@ -67,7 +68,7 @@ TEST(OutputWriter, LargeOutputArrivesWhole) {
     BoundHandles h;
     std::string expected;
     const std::string line(99, 'w');
-    for (int i = 0; i < 2000; ++i) {  // over three times the buffer
+    for (std::size_t i = 0; i < 3 * OUTPUT_BUFFER_SIZE / 100; ++i) {  // over three times the buffer
         write_text(HANDLE_STDOUT, Text(static_cast<const char*>((line + "\n").c_str())));
         expected += line + "\r\n";
     }
@@ -132,11 +133,14 @@ TEST(OutputWriter, FailedWritesAreReported) {
     ASSERT_GE(read_only, 0);
     platform_bind_for_test(h.in, read_only, read_only, "", "/tmp/");
     EXPECT_EQ(write_text(HANDLE_STDERR, "x\n"), 1);
-    // Standard output fails when its buffer goes out: here the flush that a large
-    // write needs, and the write to standard error that lets it out first.
-    const std::string big(40000, 'b');
+    // Standard output fails when its buffer goes out: here the full buffer that a
+    // large write hands to the background writer, whose failure the next wait for it
+    // tells, and the write to standard error that lets the rest out first.
+    const std::string big(OUTPUT_BUFFER_SIZE * 5 / 8, 'b');
     EXPECT_EQ(write_text(HANDLE_STDOUT, Text(static_cast<const char*>(big.c_str()))), 0);
-    EXPECT_EQ(write_text(HANDLE_STDOUT, Text(static_cast<const char*>(big.c_str()))), 1);
+    EXPECT_EQ(write_text(HANDLE_STDOUT, Text(static_cast<const char*>(big.c_str()))), 0);
+    EXPECT_EQ(output_settle(), 1);
+    EXPECT_EQ(output_settle(), 0);  // told once
     EXPECT_EQ(write_text(HANDLE_STDOUT, "y"), 0);
     EXPECT_EQ(write_text(HANDLE_STDERR, "z"), 1);
     platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
@@ -145,9 +149,9 @@ TEST(OutputWriter, FailedWritesAreReported) {
 
 // A line goes into the buffer in one piece only when it and its CR LF fit the room
 // left; otherwise the buffer is written out exactly where the piecewise writes
-// would write it. Standard output fails here, so every flush shows in the result.
+// would write it. Standard output fails here, so every flush shows in the result
+// once the background writer is done.
 TEST(OutputWriter, LineAtTheEndOfTheBufferFlushesWherePiecewiseWritesWould) {
-    constexpr std::size_t OUTPUT_BUFFER = 64 * 1024;  // the writer's buffer
     const struct {
         const char* name;
         const char* line;
@@ -164,9 +168,9 @@ TEST(OutputWriter, LineAtTheEndOfTheBufferFlushesWherePiecewiseWritesWould) {
         const int read_only = open("/dev/null", O_RDONLY);
         ASSERT_GE(read_only, 0);
         platform_bind_for_test(h.in, read_only, h.err, "", "/tmp/");
-        const std::string filler(OUTPUT_BUFFER - 10, 'f');  // leaves 10 bytes
+        const std::string filler(OUTPUT_BUFFER_SIZE - 10, 'f');  // leaves 10 bytes
         EXPECT_EQ(write_text(HANDLE_STDOUT, Text(static_cast<const char*>(filler.c_str()))), 0);
-        EXPECT_EQ(write_text(HANDLE_STDOUT, c.line), c.result);
+        EXPECT_EQ(write_text(HANDLE_STDOUT, c.line) | output_settle(), c.result);
         platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
         close(read_only);
     }
@@ -223,11 +227,12 @@ TEST(OutputWriter, AFullBufferWritesOnlyWholeLines) {
     BoundHandles h;
     const std::string line(98, 'w');
     std::string expected;
-    for (int i = 0; i < 700; ++i) {  // over the buffer: one flush on the way
+    for (std::size_t i = 0; i < OUTPUT_BUFFER_SIZE / 138 + 200; ++i) {  // over the buffer: one flush on the way
         write_text(HANDLE_STDOUT, Text(static_cast<const char*>(line.c_str())));
         write_text(HANDLE_STDOUT, " the end of a line built in two pieces\n");
         expected += line + " the end of a line built in two pieces\r\n";
     }
+    EXPECT_EQ(output_settle(), 0);
     const std::string written = temp_fd_contents(h.out);
     ASSERT_FALSE(written.empty());
     EXPECT_EQ(written.substr(written.size() - 2), "\r\n");
@@ -282,18 +287,99 @@ TEST(OutputWriter, DirectLinesFillTheBufferWithWholeLines) {
     BoundHandles h;
     const std::string line(97, 'd');
     std::string expected;
-    for (int i = 0; i < 1500; ++i) {  // over twice the buffer
+    off_t looked_at = 0;
+    for (std::size_t i = 0; i < 2 * OUTPUT_BUFFER_SIZE / 104 + 100; ++i) {  // over twice the buffer
         write_text(HANDLE_STDOUT, "head ");
         char* start = output_reserve(HANDLE_STDOUT);
         (line + "\n").copy(start, line.size() + 1);
         output_commit(start + line.size() + 1);
         expected += "head " + line + "\r\n";
-        const std::string written = temp_fd_contents(h.out);
-        if (!written.empty()) {
+        ASSERT_EQ(output_settle(), 0);
+        const off_t size = lseek(h.out, 0, SEEK_END);
+        if (size != looked_at) {
+            looked_at = size;
+            const std::string written = temp_fd_contents(h.out);
             ASSERT_EQ(written.substr(written.size() - 2), "\r\n");
         }
     }
     EXPECT_EQ(h.output(), expected);
+}
+
+// A long log goes out through the background writer, a full buffer at a time, while
+// the program goes on: every other write waits for it, so each file still gets its
+// bytes in writing order, whatever handle comes between.
+TEST(OutputWriter, BackgroundWritesKeepTheOrderOfEveryHandle) {
+    const struct {
+        const char* name;
+        LineEnd line_end;
+        std::size_t lines_between;  // log lines between two writes to another handle
+    } cases[] = {
+        {"rarely another handle, CR LF", LineEnd::crlf, 7000},
+        {"rarely another handle, LF", LineEnd::lf, 7000},
+        {"often another handle", LineEnd::crlf, 300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BoundHandles h;
+        platform_bind_for_test(h.in, h.out, h.out, "", "/tmp/");  // both streams on one file
+        set_line_end(c.line_end);
+        const std::string line_end = c.line_end == LineEnd::crlf ? "\r\n" : "\n";
+        const int file = temp_fd_holding("");
+        ASSERT_GE(file, 3);
+        const auto other = static_cast<std::uint16_t>(file);
+        std::string expected;
+        std::string expected_other;
+        const std::size_t total = 4 * OUTPUT_BUFFER_SIZE / 60;  // about four buffers
+        for (std::size_t i = 0; i < total; ++i) {
+            const std::string text = "line " + std::to_string(i) + std::string(i % 97, 'x');
+            if (i % 2 == 0) {
+                write_text(HANDLE_STDOUT, Text(static_cast<const char*>((text + "\n").c_str())));
+            } else {
+                char* start = output_reserve(HANDLE_STDOUT);
+                (text + "\n").copy(start, text.size() + 1);
+                output_commit_line(start + text.size() + 1);
+            }
+            expected += text + line_end;
+            if (i % c.lines_between == c.lines_between - 1) {
+                write_text(HANDLE_STDERR, "alert\n");
+                expected += "alert" + line_end;
+                write_text(other, "elsewhere\n");
+                expected_other += "elsewhere" + line_end;
+            }
+        }
+        EXPECT_EQ(output_flush(), 0);
+        EXPECT_EQ(temp_fd_contents(h.out), expected);
+        EXPECT_EQ(temp_fd_contents(file), expected_other);
+        close(file);
+    }
+}
+
+// A child made by fork has no background writer: its long output must go out all the
+// same, not wait for a thread that only its parent has.
+TEST(OutputWriter, ChildOfAForkWritesItsOwnBuffers) {
+    BoundHandles h;
+    const std::string line(99, 'p');
+    for (std::size_t i = 0; i < 3 * OUTPUT_BUFFER_SIZE / 100; ++i) {  // the parent's writer runs
+        write_text(HANDLE_STDOUT, Text(static_cast<const char*>((line + "\n").c_str())));
+    }
+    ASSERT_EQ(output_flush(), 0);
+    const int child_out = temp_fd_holding("");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        alarm(20);  // a child that waits for a writer it lacks ends by the alarm
+        platform_bind_for_test(h.in, child_out, h.err, "", "/tmp/");
+        std::string expected;
+        for (std::size_t i = 0; i < 3 * OUTPUT_BUFFER_SIZE / 100; ++i) {
+            write_text(HANDLE_STDOUT, Text(static_cast<const char*>((line + "\n").c_str())));
+            expected += line + "\r\n";
+        }
+        const bool whole = output_flush() == 0 && temp_fd_contents(child_out) == expected;
+        _exit(whole ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    close(child_out);
 }
 
 TEST(OutputWriter, FormattedOutput) {
