@@ -189,10 +189,11 @@ void reader_follow(InputReader& reader, ReaderFollow& follow);
 
 // ===== Output writer =====
 // Texts use LF alone; each LF goes out as the output's line end (set from the command
-// line for every run). Output to any handle
-// but standard error is buffered, and written out before anything goes to standard
-// error, before a tone and when the process ends. Results: 0 when every write was
-// complete (or went into the buffer), else 1. A full buffer is written by a thread
+// line for every run). Output to any handle but standard error is buffered, and
+// written out before a tone, when the process ends, and before anything goes to
+// standard error when the two lead to the same file (for standard output) or always
+// (for another handle). Results: 0 when every write was complete (or went into the
+// buffer), else 1. A full buffer is written by a thread
 // of its own while the program goes on (never while lines are buffered one by one);
 // a failure of that write is told by the next write that waits for it, and at the
 // latest by output_flush.

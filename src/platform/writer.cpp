@@ -1,10 +1,13 @@
 // The output writer: the one way out. Texts use LF alone, and one routine turns each
 // LF into the output's line end (CR LF, as the log has always been read on machines
 // that want both, unless set otherwise). Output to any handle but standard error
-// waits in a fixed buffer and is written out before anything goes to standard
-// error, before a tone waits and before the process ends, so that on a shared
-// terminal the streams interleave exactly as unbuffered writes would. When the
-// buffer fills, only whole lines go out; the start of a line stays for later.
+// waits in a fixed buffer and is written out before a tone waits, before the
+// process ends, and before anything goes to standard error when both lead to the
+// same file, so that on a shared terminal or in a shared file the streams
+// interleave exactly as unbuffered writes would. (In files of their own each keeps
+// its bytes either way; a capture that raises an alert every few lines would
+// otherwise cost two writes an alert.) When the buffer fills, only whole lines go
+// out; the start of a line stays for later.
 //
 // A long log is written by a thread of its own: a full buffer is handed to it and
 // the program fills the other one meanwhile, so that the decoding does not wait
@@ -101,6 +104,15 @@ int test_redirection() {
     if (fstat(platform_fd(HANDLE_STDOUT), &out_info) != 0) return 1;
     if (fstat(platform_fd(HANDLE_STDERR), &err_info) != 0) return 1;
     return out_info.st_dev == err_info.st_dev && out_info.st_ino == err_info.st_ino ? 0 : 1;
+}
+
+// True when what waits for the output must go out before a write to standard error:
+// it is standard output's and both lead to the same file, or it is another handle's
+// (which is not looked at).
+bool goes_before_errors() {
+    if (output.handle != HANDLE_STDOUT) return true;
+    if (output_redirected == -1) output_redirected = test_redirection();
+    return output_redirected == 0;
 }
 
 void background_loop(BackgroundWriter* writer) {
@@ -232,7 +244,7 @@ void after_text() {
 // that this needed failed.
 bool emit(std::uint16_t handle, const char* data, std::size_t n) {
     if (handle == HANDLE_STDERR) {
-        const bool flushed = write_out(output.used);
+        const bool flushed = goes_before_errors() ? write_out(output.used) : true;
         return platform_write_all(platform_fd(HANDLE_STDERR), data, n) && flushed;
     }
     bool ok = true;

@@ -117,14 +117,16 @@ TEST(OutputWriter, ShowMessageLooksAtTheHandlesOnlyOnce) {
     const int same = dup(h.out);
     dup2(same, h.err);
     close(same);
-    show_message("b");  // still to both, now one file
+    // Still to both, now one file; and as for two files, standard output's buffer
+    // does not go out first.
+    show_message("b");
     platform_flush();
-    EXPECT_EQ(temp_fd_contents(h.out), "aboswlog: b");
+    EXPECT_EQ(temp_fd_contents(h.out), "oswlog: bab");
 
     platform_reset_state();  // a new run looks again
     show_message("c");
     platform_flush();
-    EXPECT_EQ(temp_fd_contents(h.out), "aboswlog: bc");
+    EXPECT_EQ(temp_fd_contents(h.out), "oswlog: babc");
 }
 
 TEST(OutputWriter, FailedWritesAreReported) {
@@ -202,7 +204,9 @@ TEST(OutputWriter, LineEndIsASettingOfTheWholeOutput) {
 }
 
 // Output to any handle waits in the buffer; a write to another handle lets it out
-// first, so each file gets its bytes in writing order.
+// first, so each file gets its bytes in writing order. Standard error is the
+// exception for standard output in a file of its own: what goes there waits for
+// nothing (both streams on one file are StreamsInterleaveInWritingOrder).
 TEST(OutputWriter, AnyHandleIsBufferedInWritingOrder) {
     BoundHandles h;
     const int file = temp_fd_holding("");
@@ -214,8 +218,10 @@ TEST(OutputWriter, AnyHandleIsBufferedInWritingOrder) {
     EXPECT_EQ(temp_fd_contents(file), "to the file\r\n");
     EXPECT_EQ(temp_fd_contents(h.out), "");
     write_text(HANDLE_STDERR, "stats\n");
-    EXPECT_EQ(temp_fd_contents(h.out), "to standard output\r\n");
+    EXPECT_EQ(temp_fd_contents(h.err), "stats\r\n");
+    EXPECT_EQ(temp_fd_contents(h.out), "");
     write_text(handle, "more");
+    EXPECT_EQ(temp_fd_contents(h.out), "to standard output\r\n");
     EXPECT_EQ(output_flush(), 0);
     EXPECT_EQ(temp_fd_contents(file), "to the file\r\nmore");
     close(file);
