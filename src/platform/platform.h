@@ -202,8 +202,9 @@ enum class LineEnd : std::uint8_t { lf, crlf };
 // The line end of every handle from now on; CR LF until set.
 void set_line_end(LineEnd line_end);
 int write_text(std::uint16_t handle, Text text);
-// Every finished line goes out as soon as its line end is written, for a log that is
-// read while it grows; off until set.
+// For a log that is read while it grows: every finished line goes out before the
+// input waits for more, so a line is readable as soon as the program has nothing
+// left to do but wait, and a backlog goes out in large writes; off until set.
 void set_line_buffered(bool on);
 // A text from outside the program (a line of the capture, a file name) in its shown
 // form, whatever its length.

@@ -43,6 +43,9 @@ int reopen_in_place(std::uint16_t handle, const char* name);
 // ===== writer.cpp =====
 // True once any buffered output could not be written.
 bool output_lost();
+// The input is about to wait for more of a growing capture: with lines buffered for
+// a log read while it grows, the finished lines go out now.
+void output_before_input_wait();
 // Drops whatever is buffered, and forgets the line end and the redirection test.
 void writer_reset_state();
 

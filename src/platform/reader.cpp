@@ -46,7 +46,11 @@ void report_change(const ReaderFollow& follow, Text what, const char* reason) {
 std::size_t follow_read(InputReader& reader, ReaderFollow& follow, std::size_t ask) {
     for (;;) {
         if (input_end_signalled()) return 0;
-        if (!wait_readable(reader.handle, FOLLOW_POLL_MS)) continue;
+        // Nothing to read yet: the lines made so far go out before the wait.
+        if (!wait_readable(reader.handle, 0)) {
+            output_before_input_wait();
+            if (!wait_readable(reader.handle, FOLLOW_POLL_MS)) continue;
+        }
         std::size_t got = 0;
         reader.error = file_read(reader.handle, reader.buffer, ask, &got);
         if (reader.error != 0) return 0;
@@ -73,6 +77,7 @@ std::size_t follow_read(InputReader& reader, ReaderFollow& follow, std::size_t a
             break;
         }
         case FileChange::none:
+            output_before_input_wait();
             pause_briefly(FOLLOW_POLL_MS);
             break;
         }

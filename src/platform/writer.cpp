@@ -80,8 +80,9 @@ BackgroundWriter* background = nullptr;
 const char* line_end = "\r\n";
 std::size_t line_end_length = 2;
 
-// Each finished line goes out as soon as its LF is written: a log read while the
-// capture still arrives must not wait for a full buffer.
+// A log read while the capture still arrives: its finished lines go out whenever
+// the input is about to wait, so that none waits for a full buffer, while a backlog
+// still goes out a buffer at a time rather than a line at a time.
 bool line_buffered = false;
 
 // -1 until show_message first looks; then 1 when standard output and standard
@@ -235,11 +236,6 @@ std::size_t finished_lines() {
     return 0;
 }
 
-// The line end has just been written: with line buffering, the finished lines go out.
-void after_text() {
-    if (line_buffered && output.used > 0) write_out(finished_lines());
-}
-
 // Bytes to the handle, in writing order with everything else. False when a write
 // that this needed failed.
 bool emit(std::uint16_t handle, const char* data, std::size_t n) {
@@ -371,9 +367,12 @@ void set_line_end(LineEnd setting) {
 
 void set_line_buffered(bool on) { line_buffered = on; }
 
+void output_before_input_wait() {
+    if (line_buffered && output.used > 0) write_out(finished_lines());
+}
+
 int write_text(std::uint16_t handle, Text text) {
     const int failed = put_text(handle, text.str());
-    after_text();
     check_end_signal();
     return failed;
 }
@@ -407,7 +406,6 @@ int show_message(Text text) {
         failed |= put_text(HANDLE_STDERR, Text(msg_program_prefix).str());
         failed |= put_text(HANDLE_STDERR, plain);
     }
-    after_text();
     check_end_signal();
     return failed;
 }
@@ -442,7 +440,6 @@ int take_committed(char* end) {
         output.handle = HANDLE_STDOUT;
     } else {
         output.used += n;
-        after_text();
     }
     // Asked after every line of the log: the test of the flag stays here, and only a
     // signal that came goes to the routine that acts on it.

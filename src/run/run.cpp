@@ -196,8 +196,8 @@ int run_capture(const RunRequest& request) {
     static InputReader reader;
     reader_init(reader, request.input);
     // A followed capture is read once, as it arrives: the reader keeps the learning
-    // window for the decode pass, each line goes out when it is complete, and an
-    // interrupt ends the input, not the run.
+    // window for the decode pass, the finished lines go out whenever the input
+    // waits, and an interrupt ends the input, not the run.
     ReaderFollow follow;
     if (options.follow) {
         follow.name = request.input_name;

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include "platform/platform.h"
+#include "platform/platform_internal.h"
 #include "support/temp_fd.h"
 
 namespace {
@@ -309,6 +310,26 @@ TEST(OutputWriter, DirectLinesFillTheBufferWithWholeLines) {
         }
     }
     EXPECT_EQ(h.output(), expected);
+}
+
+// A log read while it grows: its lines wait only until the input waits, so a
+// backlog goes out in large writes and each line still as soon as nothing is left
+// to decode; a line still being built stays.
+TEST(OutputWriter, AGrowingLogGoesOutBeforeTheInputWaits) {
+    BoundHandles h;
+    set_line_buffered(true);
+    std::string lines;
+    for (int i = 0; i < 100; ++i) {
+        write_text(HANDLE_STDOUT, "a line of the backlog\n");
+        lines += "a line of the backlog\r\n";
+    }
+    write_text(HANDLE_STDOUT, "the start of a line");
+    EXPECT_EQ(temp_fd_contents(h.out), "");
+    output_before_input_wait();
+    EXPECT_EQ(temp_fd_contents(h.out), lines);
+    write_text(HANDLE_STDOUT, ", its end\n");
+    output_before_input_wait();
+    EXPECT_EQ(temp_fd_contents(h.out), lines + "the start of a line, its end\r\n");
 }
 
 // A long log goes out through the background writer, a full buffer at a time, while
