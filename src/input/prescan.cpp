@@ -240,11 +240,12 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
             }
         }
         if constexpr (form == RecordForm::text || form == RecordForm::columns) {
-            Osw word;
-            const bool usual = form == RecordForm::text ? take_usual_text_line(reader, word) : take_usual_column_line(reader, word);
+            // Into the slot that the other lines are read into: a line that leaves a
+            // field unwritten keeps what the line before it gave, whatever its layout.
+            const bool usual = form == RecordForm::text ? take_usual_text_line(reader, incoming) : take_usual_column_line(reader, incoming);
             if (usual) {
                 ++taken;
-                if (decisive(word, reader.record_pos)) return counts.learned;
+                if (decisive(incoming, reader.record_pos)) return counts.learned;
                 continue;
             }
         }
