@@ -90,7 +90,7 @@ constexpr std::uint32_t PAIR_SYSTEM_ID = 0x0008;        // 0x308, then 0x30B wit
 constexpr std::uint32_t PAIR_320_30B = 0x0010;          // 0x320, then 0x30B
 constexpr std::uint32_t PAIR_OFFSET = 0x0020;           // 0x308, then 0x310 or 0x30B: an offset report, perhaps
 constexpr std::uint32_t PAIR_SYSTEM_ID_NEWER = 0x0040;  // 0x32B, anything after
-constexpr std::uint32_t PAIR_GROUP_INDIVIDUAL = 0x0080; // a group channel word, an individual input channel: counts with ID 0
+constexpr std::uint32_t PAIR_GROUP_INDIVIDUAL = 0x0080; // a group channel word, an individual input channel: ID 0 counts
 constexpr std::uint32_t PAIR_CHANNEL_OTHER = 0x0100;    // a channel word, a group word of another command: not kind 4
 constexpr std::uint32_t PAIR_GROUP_CHANNEL = 0x0200;    // a group 0x308 or 0x321, a group channel number: not kind 4
 constexpr std::uint32_t PAIR_NOT_KIND_3 = 0x0400;       // 0x1DF..0x2F7, anything after
@@ -278,53 +278,76 @@ __attribute__((noinline)) bool window_events(PrescanCounts& counts, const Option
     return false;
 }
 
+// The lanes, the kinds they rule out and the counts of one pass.
+struct LaneState {
+    std::uint64_t events;       // the lane bits that need window_events
+    std::uint64_t lanes = 0;    // the inert words at the start begin no pair
+    std::uint32_t facts_next;   // the facts of the latest record
+    // Every lane 1 met, or-ed: the kinds that it rules out are taken from the mask at
+    // the end, as nothing reads the mask before (a settled pass sets it whole).
+    std::uint64_t seen = 0;
+    // The two counts of lane 1, added up in one: channel pairs from bit 16, status
+    // commands from bit 31, handed over before the lower one could reach the higher
+    // (a buffer holds fewer records than that).
+    std::uint64_t tally = 0;
+};
+constexpr std::uint64_t TALLY_BITS = std::uint64_t{PAIR_CHANNEL_INPUT | PAIR_STATUS} << LANE_BITS;
+static_assert(PAIR_CHANNEL_INPUT == 1 && PAIR_STATUS == 1u << 15 && READER_BUFFER_SIZE / FOUR_BYTE_RECORD < PAIR_STATUS,
+              "the lower count stays below the higher one within a buffer");
+
+void hand_over_tally(LaneState& state, PrescanCounts& counts) {
+    counts.channel_pairs += static_cast<std::uint32_t>(state.tally >> LANE_BITS & (PAIR_STATUS - 1));
+    counts.status_commands += static_cast<std::uint32_t>(state.tally >> (LANE_BITS + 15));
+    state.tally = 0;
+}
+
+// The window moved on by a record with these facts: its lanes, the kinds ruled out,
+// the counts. Nonzero when the window holds a rarer pattern for window_events.
+inline std::uint64_t move_window(LaneState& state, std::uint32_t facts) {
+    const std::uint64_t lanes = state.lanes << LANE_BITS | (state.facts_next & facts >> SECOND_SHIFT);
+    state.lanes = lanes;
+    state.facts_next = facts;
+    state.seen |= lanes;
+    state.tally += lanes & TALLY_BITS;
+    return lanes & state.events;
+}
+
+// The records of the window as kept: older[3] is the latest record read.
+struct RecentRecords {
+    std::uint64_t older[4];
+};
+inline void shift_in(RecentRecords& recent, std::uint64_t raw) {
+    recent.older[0] = recent.older[1];
+    recent.older[1] = recent.older[2];
+    recent.older[2] = recent.older[3];
+    recent.older[3] = raw;
+}
+
 // The pass over records of one form. Every record costs one look-up of its facts
 // and a few steps on the window's lanes, with no branch that the mix of words can
 // mislead; only a window that holds a rarer pattern leaves the loop for the tests
-// above. Whole records are unpacked straight from the reader's buffer.
+// above. Whole binary records are unpacked straight from the reader's buffer, where
+// the window's records are found again when a test needs them; text lines keep
+// theirs as they go.
 template <RecordForm form>
 PrescanResult scan_records(InputReader& reader, const Options& options, std::uint16_t out) {
     PrescanCounts counts{};
     const std::uint64_t inert = form == RecordForm::four_byte ? std::uint64_t{INERT_CMD} << RECORD_COMMAND_SHIFT
                                                                : std::uint64_t{INERT_CMD};
-    // The window in four values of their own, which stay in registers.
-    std::uint64_t raw_prev = inert;
-    std::uint64_t raw_cur = inert;
-    std::uint64_t raw_next = inert;
-    std::uint64_t raw_incoming = inert;
-    // The inert words begin no pair, so the lanes start empty.
-    std::uint32_t facts_next = word_facts.of[facts_index(INERT_CMD, STATUS_INDIVIDUAL)];
-    std::uint64_t lanes = 0;
-    // Every lane 1 met, or-ed: the kinds that it rules out are taken from the mask at
-    // the end, as nothing reads the mask before (a settled pass sets it whole).
-    std::uint64_t seen = 0;
-    // The two counts of the lanes, added up in one: channel pairs from bit 0, status
-    // commands from bit 15, handed to counts before the lower one could reach the
-    // higher (a buffer holds fewer records than that).
-    std::uint64_t tally = 0;
-    const auto hand_over_tally = [&] {
-        counts.channel_pairs += static_cast<std::uint32_t>(tally & (PAIR_STATUS - 1));
-        counts.status_commands += static_cast<std::uint32_t>(tally >> 15);
-        tally = 0;
-    };
-    static_assert(PAIR_CHANNEL_INPUT == 1 && PAIR_STATUS == 1u << 15 && READER_BUFFER_SIZE / FOUR_BYTE_RECORD < PAIR_STATUS);
-    const std::uint64_t events = event_lanes(options.offsets);
+    RecentRecords recent{{inert, inert, inert, inert}};
+    LaneState state{};
+    state.events = event_lanes(options.offsets);
+    state.facts_next = word_facts.of[facts_index(INERT_CMD, STATUS_INDIVIDUAL)];
 
-    // One record read into incoming, at record_pos, with its facts; true when the
-    // pass is settled. Inline wherever it is called, or each record would cost a call.
-    const auto take = [&](std::uint64_t incoming, std::uint32_t facts, std::int64_t record_pos)
+    // One record read the general way, or a text line, into the window; true when the
+    // pass is settled.
+    const auto take = [&](std::uint64_t raw, std::uint32_t facts, std::int64_t record_pos)
                           __attribute__((always_inline)) {
-        lanes = lanes << LANE_BITS | (facts_next & facts >> SECOND_SHIFT);
-        raw_prev = raw_cur;
-        raw_cur = raw_next;
-        raw_next = raw_incoming;
-        raw_incoming = incoming;
-        facts_next = facts;
-        seen |= lanes;
-        tally += lanes >> LANE_BITS & (PAIR_CHANNEL_INPUT | PAIR_STATUS);
-        if ((lanes & events) == 0) [[likely]] return false;
-        return window_events<form>(counts, options, out, RawWindow{raw_prev, raw_cur, raw_next, raw_incoming}, lanes,
-                                   record_pos);
+        shift_in(recent, raw);
+        const std::uint64_t found = move_window(state, facts);
+        if (found == 0) [[likely]] return false;
+        const RawWindow window{recent.older[0], recent.older[1], recent.older[2], recent.older[3]};
+        return window_events<form>(counts, options, out, window, state.lanes, record_pos);
     };
 
     // A followed capture has no end to wait for: its first records stand for it.
@@ -332,37 +355,46 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
     std::uint64_t taken = 0;
     bool settled = false;
     while (taken < limit && !settled) {
-        hand_over_tally();
+        hand_over_tally(state, counts);
         if constexpr (form == RecordForm::four_byte || form == RecordForm::six_byte) {
             constexpr std::size_t size = form == RecordForm::four_byte ? FOUR_BYTE_RECORD : SIX_BYTE_RECORD;
             std::size_t whole = reader_buffered(reader) / size;
             if (whole > limit - taken) whole = static_cast<std::size_t>(limit - taken);
             if (whole > 0) {
                 const char* const first = reader_peek(reader, whole * size);
-                const std::int64_t first_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
                 const char* const end = first + whole * size;
+                // The record k places before the one at record, this block's or one kept.
+                const auto record_back = [&](const char* record, std::size_t k) {
+                    const auto index = static_cast<std::size_t>(record - first) / size;
+                    return k <= index ? raw_of_bytes(record - k * size, size) : recent.older[3 - (k - index - 1)];
+                };
                 const char* record = first;
                 while (record != end) {
-                    const std::int64_t record_pos = first_pos + (record - first);
                     const std::uint16_t word_0 = record_word(record);
                     const std::uint16_t id = record_word(record + 2);
-                    std::uint64_t incoming;
                     std::size_t index;
                     if constexpr (form == RecordForm::four_byte) {
-                        incoming = word_0 | std::uint32_t{id} << 16;
                         index = facts_index_four_byte(word_0);
                     } else {
-                        const std::uint16_t status = record_word(record + 4);
-                        incoming = word_0 | std::uint64_t{id} << 16 | std::uint64_t{status} << 32;
-                        index = facts_index(word_0, status);
+                        index = facts_index(word_0, record_word(record + 4));
+                    }
+                    if (move_window(state, facts_of(index, id)) != 0) [[unlikely]] {
+                        const RawWindow window{record_back(record, 3), record_back(record, 2), record_back(record, 1),
+                                               record_back(record, 0)};
+                        const std::int64_t record_pos =
+                            reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr) + (record - first);
+                        if (window_events<form>(counts, options, out, window, state.lanes, record_pos)) {
+                            settled = true;
+                            record += size;
+                            break;
+                        }
                     }
                     record += size;
-                    if (take(incoming, facts_of(index, id), record_pos)) {
-                        settled = true;
-                        break;
-                    }
                 }
                 const auto done = static_cast<std::size_t>(record - first) / size;
+                RecentRecords moved;
+                for (std::size_t k = 0; k < 4; ++k) moved.older[3 - k] = record_back(record - size, k);
+                recent = moved;
                 // Read as far as the pass went, the last record's offset in record_pos.
                 reader_skip(reader, (done - 1) * size);
                 reader_skip(reader, size);
@@ -370,15 +402,13 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
                 continue;
             }
             // A record across a refill, or the end.
-            char record[size];
-            if (reader_read(reader, record, size) != static_cast<int>(size)) break;
+            char bytes[size];
+            if (reader_read(reader, bytes, size) != static_cast<int>(size)) break;
             ++taken;
-            const std::uint64_t incoming = raw_of_bytes(record, size);
             const std::size_t index = form == RecordForm::four_byte
-                                          ? facts_index_four_byte(record_word(record))
-                                          : facts_index(record_word(record), record_word(record + 4));
-            const std::uint32_t facts = facts_of(index, record_word(record + 2));
-            settled = take(incoming, facts, reader.record_pos);
+                                          ? facts_index_four_byte(record_word(bytes))
+                                          : facts_index(record_word(bytes), record_word(bytes + 4));
+            settled = take(raw_of_bytes(bytes, size), facts_of(index, record_word(bytes + 2)), reader.record_pos);
         } else {
             // Lines of ten characters, as the recorder writes them, straight from the buffer.
             const std::size_t buffered = reader_buffered(reader);
@@ -409,7 +439,7 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
             }
             // A line across a refill, the end, or a line of another layout. A line
             // may leave a field unwritten: it keeps what the line before gave.
-            Osw word = taken > 0 ? word_of<form>(raw_incoming) : Osw{};
+            Osw word = taken > 0 ? word_of<form>(recent.older[3]) : Osw{};
             if (read_record_prescan_general(reader, options, word) != 0) break;
             ++taken;
             settled = take(raw_of_fields(word), facts_of(facts_index(word.cmd, word.status), word.id), reader.record_pos);
@@ -417,11 +447,11 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
     }
     if (settled) return counts.learned;
 
-    const std::uint32_t seen_1 = static_cast<std::uint32_t>(seen >> LANE_BITS & LANE_MASK);
+    hand_over_tally(state, counts);
+    const std::uint32_t seen_1 = static_cast<std::uint32_t>(state.seen >> LANE_BITS & LANE_MASK);
     if ((seen_1 & (PAIR_CHANNEL_OTHER | PAIR_GROUP_CHANNEL)) != 0) drop_kinds(counts, SYSKIND_4);
     if ((seen_1 & PAIR_NOT_KIND_3) != 0) drop_kinds(counts, SYSKIND_3);
     if ((seen_1 & PAIR_HIGH_CHANNEL) != 0) drop_kinds(counts, SYSKIND_3 | SYSKIND_4);
-    hand_over_tally();
     return settle_mask(counts);
 }
 
