@@ -169,16 +169,32 @@ inline std::uint32_t facts_of(std::size_t index, std::uint16_t id) {
     return word_facts.of[index] & id_masks.of[id >> SYSTEM_ID_RANGE_SHIFT];
 }
 // The index of a word as the pre-scan reads it.
-inline std::size_t facts_index(std::uint16_t cmd, std::uint16_t status) {
+constexpr std::size_t facts_index(std::uint16_t cmd, std::uint16_t status) {
     if (status > STATUS_GROUP) return FACTS_NO_WORD;
     return static_cast<std::size_t>(cmd < FACTS_COMMAND_LAST ? cmd : FACTS_COMMAND_LAST) * 2 + status;
 }
 // The same for a 4-byte record's flag word: the command and the group bit side by side.
-inline std::size_t facts_index_four_byte(std::uint16_t flags) {
+constexpr std::size_t facts_index_four_byte(std::uint16_t flags) {
     if ((flags & (RECORD_FLAG_NO_WORD_B | RECORD_FLAG_NO_WORD_F)) != 0) return FACTS_NO_WORD;
     return static_cast<std::size_t>(flags >> (RECORD_COMMAND_SHIFT - 1));
 }
 static_assert(RECORD_FLAG_GROUP == 1u << (RECORD_COMMAND_SHIFT - 1), "the group bit sits just below the command");
+
+// The facts by a 4-byte record's flag word down to its no-word bits, so that a record
+// without a word costs no test of its own.
+constexpr unsigned FOUR_BYTE_FACTS_SHIFT = 3;
+static_assert((RECORD_FLAG_NO_WORD_B | RECORD_FLAG_NO_WORD_F) >> FOUR_BYTE_FACTS_SHIFT == 0x3);
+struct FourByteFacts {
+    std::uint32_t of[0x10000 >> FOUR_BYTE_FACTS_SHIFT];
+};
+constexpr FourByteFacts make_four_byte_facts() {
+    FourByteFacts table{};
+    for (std::uint32_t top = 0; top < std::size(table.of); ++top) {
+        table.of[top] = word_facts.of[facts_index_four_byte(static_cast<std::uint16_t>(top << FOUR_BYTE_FACTS_SHIFT))];
+    }
+    return table;
+}
+constexpr FourByteFacts four_byte_facts = make_four_byte_facts();
 
 // ===== The window =====
 // The pairs of the window are kept as they were found, one per 16 bits, the newest
@@ -370,15 +386,16 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
                 };
                 const char* record = first;
                 while (record != end) {
-                    const std::uint16_t word_0 = record_word(record);
-                    const std::uint16_t id = record_word(record + 2);
-                    std::size_t index;
+                    // The flag word (or command) and the ID side by side.
+                    const std::uint32_t both = record_word(record) | std::uint32_t{record_word(record + 2)} << 16;
+                    std::uint32_t facts;
                     if constexpr (form == RecordForm::four_byte) {
-                        index = facts_index_four_byte(word_0);
+                        facts = four_byte_facts.of[(both & 0xFFFF) >> FOUR_BYTE_FACTS_SHIFT];
                     } else {
-                        index = facts_index(word_0, record_word(record + 4));
+                        facts = word_facts.of[facts_index(static_cast<std::uint16_t>(both), record_word(record + 4))];
                     }
-                    if (move_window(state, facts_of(index, id)) != 0) [[unlikely]] {
+                    facts &= id_masks.of[both >> (16 + SYSTEM_ID_RANGE_SHIFT)];
+                    if (move_window(state, facts) != 0) [[unlikely]] {
                         const RawWindow window{record_back(record, 3), record_back(record, 2), record_back(record, 1),
                                                record_back(record, 0)};
                         const std::int64_t record_pos =
