@@ -77,182 +77,398 @@ PrescanResult settle_mask(PrescanCounts& counts) {
     return counts.learned;
 }
 
-// What the tests need to know of a command, looked up once per word: every command
-// from 0x400 up (markers and 16-bit values of the 6-byte form included) is of the
-// class of 0x400, which passes none of the tests.
-constexpr std::uint16_t CLASS_CHANNEL = 0x01;        // is_channel_command
-constexpr std::uint16_t CLASS_INPUT_CHANNEL = 0x02;  // is_input_channel
-constexpr std::uint16_t CLASS_ANY_CHANNEL = 0x04;    // is_any_channel
-constexpr std::uint16_t CLASS_STATUS = 0x08;         // is_status_command
-constexpr std::uint16_t CLASS_OWN_TEST = 0x10;       // a command with a test of its own as cur
-constexpr unsigned CLASS_DROP_SHIFT = 8;             // above it: the kinds that the command as cur rules out
-constexpr std::uint16_t CLASS_LAST = 0x400;
+// ===== The facts of a word =====
+// Each test of the window looks at two neighbouring words, or at one word whatever
+// follows it. A word's facts, looked up once when it is read, come in two halves:
+// the low one says which pairs the word can begin, the high one which it can end,
+// so that the tests of a pair are the bits set in both, one AND for all of them.
+// A test of a single word is a pair whose second word may be any.
+constexpr std::uint32_t PAIR_CHANNEL_INPUT = 0x0001;    // a channel word, a group input channel: counts
+constexpr std::uint32_t PAIR_CHANNEL_30B = 0x0002;      // a channel word, then 0x30B: kind 4 at once
+constexpr std::uint32_t PAIR_309_CHANNEL = 0x0004;      // 0x309, then a channel number
+constexpr std::uint32_t PAIR_SYSTEM_ID = 0x0008;        // 0x308, then 0x30B with an ID in 0x2800..0x2BFF
+constexpr std::uint32_t PAIR_320_30B = 0x0010;          // 0x320, then 0x30B
+constexpr std::uint32_t PAIR_OFFSET = 0x0020;           // 0x308, then 0x310 or 0x30B: an offset report, perhaps
+constexpr std::uint32_t PAIR_SYSTEM_ID_NEWER = 0x0040;  // 0x32B, anything after
+constexpr std::uint32_t PAIR_GROUP_INDIVIDUAL = 0x0080; // a group channel word, an individual input channel: ID 0 counts
+constexpr std::uint32_t PAIR_CHANNEL_OTHER = 0x0100;    // a channel word, a group word of another command: not kind 4
+constexpr std::uint32_t PAIR_GROUP_CHANNEL = 0x0200;    // a group 0x308 or 0x321, a group channel number: not kind 4
+constexpr std::uint32_t PAIR_NOT_KIND_3 = 0x0400;       // 0x1DF..0x2F7, anything after
+constexpr std::uint32_t PAIR_HIGH_CHANNEL = 0x0800;     // a high channel, anything after: neither kind 3 nor 4
+constexpr std::uint32_t PAIR_STATUS = 0x8000;           // a status command, anything after: counts
+constexpr std::uint32_t PAIR_ANY = PAIR_SYSTEM_ID_NEWER | PAIR_STATUS | PAIR_NOT_KIND_3 | PAIR_HIGH_CHANNEL;
+constexpr unsigned SECOND_SHIFT = 16;
 
-struct CommandClasses {
-    std::uint16_t of[CLASS_LAST + 1];
+// The facts of every word by (command, status): the command from 0x400 up (markers
+// and 16-bit values of the 6-byte form included) counts as 0x400, which begins no
+// pair; status 0 or 1 is the lowest bit. A word of another status, a record without
+// a word, has a slot of its own after them.
+constexpr std::uint16_t FACTS_COMMAND_LAST = 0x400;
+constexpr std::size_t FACTS_NO_WORD = (FACTS_COMMAND_LAST + 1) * 2;
+struct WordFacts {
+    std::uint32_t of[FACTS_NO_WORD + 1];
 };
-constexpr CommandClasses make_command_classes() {
-    CommandClasses table{};
-    for (std::uint16_t cmd = 0; cmd <= CLASS_LAST; ++cmd) {
-        std::uint16_t bits = 0;
-        if (is_channel_command(cmd)) bits |= CLASS_CHANNEL;
-        if (is_input_channel(cmd)) bits |= CLASS_INPUT_CHANNEL;
-        if (is_any_channel(cmd)) bits |= CLASS_ANY_CHANNEL;
-        if (is_status_command(cmd)) bits |= CLASS_STATUS;
-        if (cmd == CMD_PAIR_FIRST || cmd == CMD_PAIR_FIRST_ALT || cmd == CMD_PAIR_SECOND || cmd == CMD_SYSTEM_ID || cmd == 0x309) {
-            bits |= CLASS_OWN_TEST;
+constexpr WordFacts make_word_facts() {
+    WordFacts table{};
+    for (std::uint16_t cmd = 0; cmd <= FACTS_COMMAND_LAST; ++cmd) {
+        for (std::uint16_t status = STATUS_INDIVIDUAL; status <= STATUS_GROUP; ++status) {
+            const bool group = status == STATUS_GROUP;
+            std::uint32_t first = 0;
+            std::uint32_t second = PAIR_ANY;
+            // A command of 0x400 or more stands for all of them: none is of these values.
+            const bool real = cmd < FACTS_COMMAND_LAST;
+            if (real && is_channel_command(cmd)) {
+                first |= PAIR_CHANNEL_30B | PAIR_CHANNEL_INPUT | PAIR_CHANNEL_OTHER;
+                if (group) first |= PAIR_GROUP_INDIVIDUAL;
+            }
+            if (real && cmd == 0x309) first |= PAIR_309_CHANNEL;
+            if (real && cmd == CMD_PAIR_FIRST) first |= PAIR_SYSTEM_ID | PAIR_OFFSET;
+            if (real && cmd == CMD_SITE_FEATURES) first |= PAIR_320_30B;
+            if (real && cmd == CMD_SYSTEM_ID) first |= PAIR_SYSTEM_ID_NEWER;
+            if (real && group && (cmd == CMD_PAIR_FIRST || cmd == CMD_PAIR_FIRST_ALT)) first |= PAIR_GROUP_CHANNEL;
+            if (real && is_status_command(cmd)) first |= PAIR_STATUS;
+            if (real && in_range(cmd, CHANNEL_KIND_3_LAST + 1, CHANNEL_INPUT_LAST)) first |= PAIR_NOT_KIND_3;
+            if (real && is_high_channel(cmd)) first |= PAIR_HIGH_CHANNEL;
+
+            const bool any_channel = real && is_any_channel(cmd);
+            const bool input_channel = real && is_input_channel(cmd);
+            if (real && cmd == CMD_PAIR_SECOND) second |= PAIR_CHANNEL_30B | PAIR_SYSTEM_ID | PAIR_320_30B | PAIR_OFFSET;
+            if (real && cmd == 0x310) second |= PAIR_OFFSET;
+            if (any_channel) second |= PAIR_309_CHANNEL;
+            if (input_channel && !group) second |= PAIR_GROUP_INDIVIDUAL;
+            if (input_channel && group) second |= PAIR_CHANNEL_INPUT;
+            if (!input_channel && group) second |= PAIR_CHANNEL_OTHER;
+            if (any_channel && group) second |= PAIR_GROUP_CHANNEL;
+            table.of[cmd * 2 + status] = first | second << SECOND_SHIFT;
         }
-        std::uint16_t dropped = 0;
-        if (in_range(cmd, CHANNEL_KIND_3_LAST + 1, CHANNEL_INPUT_LAST)) dropped |= SYSKIND_3;
-        if (is_high_channel(cmd)) dropped |= SYSKIND_3 | SYSKIND_4;
-        table.of[cmd] = static_cast<std::uint16_t>(bits | dropped << CLASS_DROP_SHIFT);
+    }
+    // Nothing begins with a record without a word, and only the tests of a single word end with it.
+    table.of[FACTS_NO_WORD] = PAIR_ANY << SECOND_SHIFT;
+    return table;
+}
+constexpr WordFacts word_facts = make_word_facts();
+
+// The ID of a system-ID word of the first form lies in 0x2800..0x2BFF, which is the
+// ID's top six bits; any other ID takes the end of that pair out of the facts.
+constexpr unsigned SYSTEM_ID_RANGE_SHIFT = 10;
+static_assert(0x2800 >> SYSTEM_ID_RANGE_SHIFT == 0x2BFF >> SYSTEM_ID_RANGE_SHIFT);
+static_assert((0x27FF >> SYSTEM_ID_RANGE_SHIFT) != (0x2800 >> SYSTEM_ID_RANGE_SHIFT));
+static_assert((0x2C00 >> SYSTEM_ID_RANGE_SHIFT) != (0x2800 >> SYSTEM_ID_RANGE_SHIFT));
+struct IdMasks {
+    std::uint32_t of[0x10000 >> SYSTEM_ID_RANGE_SHIFT];
+};
+constexpr IdMasks make_id_masks() {
+    IdMasks table{};
+    for (std::uint32_t& mask : table.of) mask = ~(PAIR_SYSTEM_ID << SECOND_SHIFT);
+    table.of[0x2800 >> SYSTEM_ID_RANGE_SHIFT] = ~std::uint32_t{0};
+    return table;
+}
+constexpr IdMasks id_masks = make_id_masks();
+
+inline std::uint32_t facts_of(std::size_t index, std::uint16_t id) {
+    return word_facts.of[index] & id_masks.of[id >> SYSTEM_ID_RANGE_SHIFT];
+}
+// The index of a word as the pre-scan reads it.
+constexpr std::size_t facts_index(std::uint16_t cmd, std::uint16_t status) {
+    if (status > STATUS_GROUP) return FACTS_NO_WORD;
+    return static_cast<std::size_t>(cmd < FACTS_COMMAND_LAST ? cmd : FACTS_COMMAND_LAST) * 2 + status;
+}
+// The same for a 4-byte record's flag word: the command and the group bit side by side.
+constexpr std::size_t facts_index_four_byte(std::uint16_t flags) {
+    if ((flags & (RECORD_FLAG_NO_WORD_B | RECORD_FLAG_NO_WORD_F)) != 0) return FACTS_NO_WORD;
+    return static_cast<std::size_t>(flags >> (RECORD_COMMAND_SHIFT - 1));
+}
+static_assert(RECORD_FLAG_GROUP == 1u << (RECORD_COMMAND_SHIFT - 1), "the group bit sits just below the command");
+
+// The facts by a 4-byte record's flag word down to its no-word bits, so that a record
+// without a word costs no test of its own.
+constexpr unsigned FOUR_BYTE_FACTS_SHIFT = 3;
+static_assert((RECORD_FLAG_NO_WORD_B | RECORD_FLAG_NO_WORD_F) >> FOUR_BYTE_FACTS_SHIFT == 0x3);
+struct FourByteFacts {
+    std::uint32_t of[0x10000 >> FOUR_BYTE_FACTS_SHIFT];
+};
+constexpr FourByteFacts make_four_byte_facts() {
+    FourByteFacts table{};
+    for (std::uint32_t top = 0; top < std::size(table.of); ++top) {
+        table.of[top] = word_facts.of[facts_index_four_byte(static_cast<std::uint16_t>(top << FOUR_BYTE_FACTS_SHIFT))];
     }
     return table;
 }
-constexpr CommandClasses command_classes = make_command_classes();
-static_assert(command_classes.of[CLASS_LAST] == 0, "commands from 0x400 up pass no test");
+constexpr FourByteFacts four_byte_facts = make_four_byte_facts();
 
-inline std::uint16_t class_of(std::uint16_t cmd) { return command_classes.of[cmd < CLASS_LAST ? cmd : CLASS_LAST]; }
+// ===== The window =====
+// The pairs of the window are kept as they were found, one per 16 bits, the newest
+// lowest: lane 0 is (next, incoming), lane 1 (cur, next), lane 2 (prev, cur). Each
+// test is read in the lane where the rules make it.
+constexpr unsigned LANE_BITS = 16;
+constexpr std::uint64_t LANE_MASK = 0xFFFF;
+constexpr std::uint32_t LANE_1_EVENTS = PAIR_CHANNEL_30B | PAIR_309_CHANNEL | PAIR_SYSTEM_ID_NEWER | PAIR_GROUP_INDIVIDUAL;
+constexpr std::uint64_t event_lanes(bool offsets) {
+    return PAIR_320_30B | std::uint64_t{LANE_1_EVENTS | (offsets ? PAIR_OFFSET : 0)} << LANE_BITS |
+           std::uint64_t{PAIR_SYSTEM_ID} << (2 * LANE_BITS);
+}
 
-// The word of each slot as the tests read it.
-struct ScanWord {
-    std::uint16_t cmd;
-    std::uint16_t id;
-    std::uint16_t status;
-    std::uint16_t cls;  // class_of(cmd)
+// A record as the window keeps it, until a test wants its fields: the 4-byte record
+// as it stands (flag word low), the 6-byte one likewise, a text line's fields packed
+// as cmd, id and status.
+template <RecordForm form>
+Osw word_of(std::uint64_t raw) {
+    Osw word{};
+    if constexpr (form == RecordForm::four_byte) {
+        unpack_four_byte_prescan(static_cast<std::uint16_t>(raw), static_cast<std::uint16_t>(raw >> 16), word);
+    } else {
+        word.cmd = static_cast<std::uint16_t>(raw);
+        word.id = static_cast<std::uint16_t>(raw >> 16);
+        word.status = static_cast<std::uint16_t>(raw >> 32);
+        if (form == RecordForm::six_byte && word.status > STATUS_GROUP) {
+            word.cmd = CMD_GAP;
+            word.id = CMD_GAP;
+        }
+    }
+    return word;
+}
+inline std::uint64_t raw_of_fields(const Osw& word) {
+    return word.cmd | std::uint64_t{word.id} << 16 | std::uint64_t{word.status} << 32;
+}
+inline std::uint64_t raw_of_bytes(const char* record, std::size_t size) {
+    std::uint64_t raw = 0;
+    for (std::size_t i = 0; i < size; ++i) raw |= std::uint64_t{static_cast<unsigned char>(record[i])} << (8 * i);
+    return raw;
+}
+
+// The four records of the window, as kept.
+struct RawWindow {
+    std::uint64_t prev;
+    std::uint64_t cur;
+    std::uint64_t next;
+    std::uint64_t incoming;
 };
 
-// The pass over records of one form. Every test of the window is made as the
-// general rules say; the class of each command is looked up once, and the tests of
-// the few commands with tests of their own run only for those, which leaves the
-// usual word a handful of steps. (The order of the tests does not matter: those
-// that end the pass exclude each other and the others in the same window.)
-// Binary records are unpacked straight from the reader's buffer, a whole buffer's
-// worth at a time.
+// The tests that change more than a mask bit or a count, for the rare window whose
+// lanes hold one: true when the pass is settled. They follow the rules' order; those
+// that end the pass exclude the others in the same window.
+template <RecordForm form>
+__attribute__((noinline)) bool window_events(PrescanCounts& counts, const Options& options, std::uint16_t out,
+                                             RawWindow raw, std::uint64_t lanes, std::int64_t record_pos) {
+    const std::uint32_t lane_0 = static_cast<std::uint32_t>(lanes & LANE_MASK);
+    const std::uint32_t lane_1 = static_cast<std::uint32_t>(lanes >> LANE_BITS & LANE_MASK);
+    const std::uint32_t lane_2 = static_cast<std::uint32_t>(lanes >> (2 * LANE_BITS) & LANE_MASK);
+    const Osw prev = word_of<form>(raw.prev);
+    const Osw cur = word_of<form>(raw.cur);
+    const Osw next = word_of<form>(raw.next);
+    const Osw incoming = word_of<form>(raw.incoming);
+    PrescanResult& learned = counts.learned;
+    if ((lane_2 & PAIR_SYSTEM_ID) != 0) {
+        learn_system_id(counts, prev.id);
+        if (in_range(next.id, 0x1FC0, 0x1FFF) || (next.id == 0xFFFF && in_range(incoming.id, 0x1FC0, 0x1FFF))) {
+            ++counts.count_1fc0;
+        }
+    }
+    if ((lane_0 & PAIR_320_30B) != 0) {
+        drop_kinds(counts, SYSKIND_0 | SYSKIND_2);
+        learned.saw_320_30b = true;
+    }
+    // Only kind 4 follows a channel word with 0x30B; nothing later can change that.
+    if ((lane_1 & PAIR_CHANNEL_30B) != 0) {
+        // The ID used replaces the first one; the warning then names that one as the
+        // other ID seen.
+        if (learned.system_id_conflict && learned.other_system_id == cur.id) learned.other_system_id = learned.system_id;
+        learned.system_id = cur.id;
+        learned.kind_mask = SYSKIND_4;
+        return true;
+    }
+    if ((lane_1 & PAIR_SYSTEM_ID_NEWER) != 0) learn_system_id(counts, cur.id);
+    if ((lane_1 & PAIR_309_CHANNEL) != 0) {
+        ++counts.count_309;
+        if (counts.count_309 == PATTERN_309_LIMIT) {
+            tone(1000, 200);
+            learned.kind_mask = SYSKIND_2;
+            return true;
+        }
+    }
+    if ((lane_1 & PAIR_GROUP_INDIVIDUAL) != 0 && cur.id == 0) ++counts.channel_pairs;
+    if (options.offsets && (lane_1 & PAIR_OFFSET) != 0) {
+        if (next.cmd == 0x310) print_to(out, msg_offset_310, arg_i64(record_pos));
+        if (next.cmd == CMD_PAIR_SECOND && next.id == 0x261C) print_to(out, msg_offset_261c, arg_i64(record_pos));
+    }
+    return false;
+}
+
+// The lanes, the kinds they rule out and the counts of one pass.
+struct LaneState {
+    std::uint64_t events;       // the lane bits that need window_events
+    std::uint64_t lanes = 0;    // the inert words at the start begin no pair
+    std::uint32_t facts_next;   // the facts of the latest record
+    // Every lane 1 met, or-ed: the kinds that it rules out are taken from the mask at
+    // the end, as nothing reads the mask before (a settled pass sets it whole).
+    std::uint64_t seen = 0;
+    // The two counts of lane 1, added up in one: channel pairs from bit 16, status
+    // commands from bit 31, handed over before the lower one could reach the higher
+    // (a buffer holds fewer records than that).
+    std::uint64_t tally = 0;
+};
+constexpr std::uint64_t TALLY_BITS = std::uint64_t{PAIR_CHANNEL_INPUT | PAIR_STATUS} << LANE_BITS;
+static_assert(PAIR_CHANNEL_INPUT == 1 && PAIR_STATUS == 1u << 15 && READER_BUFFER_SIZE / FOUR_BYTE_RECORD < PAIR_STATUS,
+              "the lower count stays below the higher one within a buffer");
+
+void hand_over_tally(LaneState& state, PrescanCounts& counts) {
+    counts.channel_pairs += static_cast<std::uint32_t>(state.tally >> LANE_BITS & (PAIR_STATUS - 1));
+    counts.status_commands += static_cast<std::uint32_t>(state.tally >> (LANE_BITS + 15));
+    state.tally = 0;
+}
+
+// The window moved on by a record with these facts: its lanes, the kinds ruled out,
+// the counts. Nonzero when the window holds a rarer pattern for window_events.
+inline std::uint64_t move_window(LaneState& state, std::uint32_t facts) {
+    const std::uint64_t lanes = state.lanes << LANE_BITS | (state.facts_next & facts >> SECOND_SHIFT);
+    state.lanes = lanes;
+    state.facts_next = facts;
+    state.seen |= lanes;
+    state.tally += lanes & TALLY_BITS;
+    return lanes & state.events;
+}
+
+// The records of the window as kept: older[3] is the latest record read.
+struct RecentRecords {
+    std::uint64_t older[4];
+};
+inline void shift_in(RecentRecords& recent, std::uint64_t raw) {
+    recent.older[0] = recent.older[1];
+    recent.older[1] = recent.older[2];
+    recent.older[2] = recent.older[3];
+    recent.older[3] = raw;
+}
+
+// The pass over records of one form. Every record costs one look-up of its facts
+// and a few steps on the window's lanes, with no branch that the mix of words can
+// mislead; only a window that holds a rarer pattern leaves the loop for the tests
+// above. Whole binary records are unpacked straight from the reader's buffer, where
+// the window's records are found again when a test needs them; text lines keep
+// theirs as they go.
 template <RecordForm form>
 PrescanResult scan_records(InputReader& reader, const Options& options, std::uint16_t out) {
     PrescanCounts counts{};
-    std::uint16_t& mask = counts.learned.kind_mask;
-    const ScanWord inert{INERT_CMD, 0, 0, class_of(INERT_CMD)};
-    ScanWord prev = inert;
-    ScanWord cur = inert;
-    ScanWord next = inert;
+    const std::uint64_t inert = form == RecordForm::four_byte ? std::uint64_t{INERT_CMD} << RECORD_COMMAND_SHIFT
+                                                               : std::uint64_t{INERT_CMD};
+    RecentRecords recent{{inert, inert, inert, inert}};
+    LaneState state{};
+    state.events = event_lanes(options.offsets);
+    state.facts_next = word_facts.of[facts_index(INERT_CMD, STATUS_INDIVIDUAL)];
 
-    // The tests with the record just read in incoming, at record_pos; true when
-    // they settled the pass. Inline in both places it is called, or each record
-    // would cost a call again.
-    const auto decisive = [&](const Osw& incoming, std::int64_t record_pos) __attribute__((always_inline)) {
-        const std::uint16_t cur_class = cur.cls;
-        const std::uint16_t next_class = next.cls;
-        mask &= static_cast<std::uint16_t>(~(cur_class >> CLASS_DROP_SHIFT));
-        counts.status_commands += (cur_class & CLASS_STATUS) != 0 ? 1 : 0;
-        if (next.cmd == CMD_SITE_FEATURES && incoming.cmd == CMD_PAIR_SECOND) {
-            drop_kinds(counts, SYSKIND_0 | SYSKIND_2);
-            counts.learned.saw_320_30b = true;
-        }
-        if ((cur_class & CLASS_CHANNEL) != 0) {
-            // Only kind 4 follows a channel word with 0x30B; nothing later can change that.
-            if (next.cmd == CMD_PAIR_SECOND) {
-                // The ID used replaces the first one; the warning then names that one
-                // as the other ID seen.
-                PrescanResult& learned = counts.learned;
-                if (learned.system_id_conflict && learned.other_system_id == cur.id) learned.other_system_id = learned.system_id;
-                learned.system_id = cur.id;
-                learned.kind_mask = SYSKIND_4;
-                return true;
-            }
-            const bool input_channel = (next_class & CLASS_INPUT_CHANNEL) != 0;
-            if (cur.status <= STATUS_GROUP && next.status == STATUS_GROUP) {
-                if (input_channel) {
-                    ++counts.channel_pairs;
-                } else {
-                    drop_kinds(counts, SYSKIND_4);
-                }
-            }
-            if (cur.id == 0 && cur.status == STATUS_GROUP && next.status == STATUS_INDIVIDUAL && input_channel) {
-                ++counts.channel_pairs;
-            }
-        } else if ((cur_class & CLASS_OWN_TEST) != 0) {
-            // System-ID word, first form: 0x308 then 0x30B whose ID is 0x2800..0x2BFF.
-            if (prev.cmd == CMD_PAIR_FIRST && cur.cmd == CMD_PAIR_SECOND && in_range(cur.id, 0x2800, 0x2BFF)) {
-                learn_system_id(counts, prev.id);
-                if (in_range(next.id, 0x1FC0, 0x1FFF) || (next.id == 0xFFFF && in_range(incoming.id, 0x1FC0, 0x1FFF))) {
-                    ++counts.count_1fc0;
-                }
-            }
-            // System-ID word, second form.
-            if (cur.cmd == CMD_SYSTEM_ID) learn_system_id(counts, cur.id);
-            if (cur.cmd == 0x309 && (next_class & CLASS_ANY_CHANNEL) != 0) {
-                ++counts.count_309;
-                if (counts.count_309 == PATTERN_309_LIMIT) {
-                    tone(1000, 200);
-                    counts.learned.kind_mask = SYSKIND_2;
-                    return true;
-                }
-            }
-            if (cur.status == STATUS_GROUP && next.status == STATUS_GROUP &&
-                (cur.cmd == CMD_PAIR_FIRST || cur.cmd == CMD_PAIR_FIRST_ALT) && (next_class & CLASS_ANY_CHANNEL) != 0) {
-                drop_kinds(counts, SYSKIND_4);
-            }
-            if (options.offsets && cur.cmd == CMD_PAIR_FIRST) {
-                if (next.cmd == 0x310) print_to(out, msg_offset_310, arg_i64(record_pos));
-                if (next.cmd == CMD_PAIR_SECOND && next.id == 0x261C) print_to(out, msg_offset_261c, arg_i64(record_pos));
-            }
-        }
-        prev = cur;
-        cur = next;
-        next = ScanWord{incoming.cmd, incoming.id, incoming.status, class_of(incoming.cmd)};
-        return false;
+    // One record read the general way, or a text line, into the window; true when the
+    // pass is settled.
+    const auto take = [&](std::uint64_t raw, std::uint32_t facts, std::int64_t record_pos)
+                          __attribute__((always_inline)) {
+        shift_in(recent, raw);
+        const std::uint64_t found = move_window(state, facts);
+        if (found == 0) [[likely]] return false;
+        const RawWindow window{recent.older[0], recent.older[1], recent.older[2], recent.older[3]};
+        return window_events<form>(counts, options, out, window, state.lanes, record_pos);
     };
 
     // A followed capture has no end to wait for: its first records stand for it.
     const std::uint64_t limit = options.follow ? options.learn_records : UINT64_MAX;
     std::uint64_t taken = 0;
-    Osw incoming{};
-    while (taken < limit) {
+    bool settled = false;
+    while (taken < limit && !settled) {
+        hand_over_tally(state, counts);
         if constexpr (form == RecordForm::four_byte || form == RecordForm::six_byte) {
             constexpr std::size_t size = form == RecordForm::four_byte ? FOUR_BYTE_RECORD : SIX_BYTE_RECORD;
             std::size_t whole = reader_buffered(reader) / size;
             if (whole > limit - taken) whole = static_cast<std::size_t>(limit - taken);
             if (whole > 0) {
                 const char* const first = reader_peek(reader, whole * size);
-                const std::int64_t first_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
-                std::size_t done = 0;
-                bool settled = false;
-                while (done < whole && !settled) {
-                    const char* const record = first + done * size;
-                    // A word of its own, whose fields can stay in registers.
-                    Osw word;
+                const char* const end = first + whole * size;
+                // The record k places before the one at record, this block's or one kept.
+                const auto record_back = [&](const char* record, std::size_t k) {
+                    const auto index = static_cast<std::size_t>(record - first) / size;
+                    return k <= index ? raw_of_bytes(record - k * size, size) : recent.older[3 - (k - index - 1)];
+                };
+                const char* record = first;
+                while (record != end) {
+                    // The flag word (or command) and the ID side by side.
+                    const std::uint32_t both = record_word(record) | std::uint32_t{record_word(record + 2)} << 16;
+                    std::uint32_t facts;
                     if constexpr (form == RecordForm::four_byte) {
-                        unpack_four_byte_prescan(record_word(record), record_word(record + 2), word);
+                        facts = four_byte_facts.of[(both & 0xFFFF) >> FOUR_BYTE_FACTS_SHIFT];
                     } else {
-                        unpack_six_byte_prescan(record, word);
+                        facts = word_facts.of[facts_index(static_cast<std::uint16_t>(both), record_word(record + 4))];
                     }
-                    settled = decisive(word, first_pos + static_cast<std::int64_t>(done * size));
-                    ++done;
+                    facts &= id_masks.of[both >> (16 + SYSTEM_ID_RANGE_SHIFT)];
+                    if (move_window(state, facts) != 0) [[unlikely]] {
+                        const RawWindow window{record_back(record, 3), record_back(record, 2), record_back(record, 1),
+                                               record_back(record, 0)};
+                        const std::int64_t record_pos =
+                            reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr) + (record - first);
+                        if (window_events<form>(counts, options, out, window, state.lanes, record_pos)) {
+                            settled = true;
+                            record += size;
+                            break;
+                        }
+                    }
+                    record += size;
                 }
+                const auto done = static_cast<std::size_t>(record - first) / size;
+                RecentRecords moved;
+                for (std::size_t k = 0; k < 4; ++k) moved.older[3 - k] = record_back(record - size, k);
+                recent = moved;
                 // Read as far as the pass went, the last record's offset in record_pos.
                 reader_skip(reader, (done - 1) * size);
                 reader_skip(reader, size);
-                if (settled) return counts.learned;
                 taken += done;
                 continue;
             }
-        }
-        if constexpr (form == RecordForm::text || form == RecordForm::columns) {
-            Osw word;
-            const bool usual = form == RecordForm::text ? take_usual_text_line(reader, word) : take_usual_column_line(reader, word);
-            if (usual) {
+            // A record across a refill, or the end.
+            char bytes[size];
+            if (reader_read(reader, bytes, size) != static_cast<int>(size)) break;
+            ++taken;
+            const std::size_t index = form == RecordForm::four_byte
+                                          ? facts_index_four_byte(record_word(bytes))
+                                          : facts_index(record_word(bytes), record_word(bytes + 4));
+            settled = take(raw_of_bytes(bytes, size), facts_of(index, record_word(bytes + 2)), reader.record_pos);
+        } else {
+            // Lines of ten characters, as the recorder writes them, straight from the buffer.
+            const std::size_t buffered = reader_buffered(reader);
+            const char* const first = reader_peek(reader, buffered);
+            const std::int64_t first_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
+            std::size_t used = 0;
+            std::size_t last = 0;
+            while (taken < limit) {
+                const char* const line = first + used;
+                const std::size_t bytes = text_usual_line_bytes(line, buffered - used);
+                Osw word;
+                if (bytes == 0) break;
+                if (!(form == RecordForm::columns ? usual_column_fields(line, word) : usual_text_fields(line, word))) break;
+                last = used;
+                used += bytes;
                 ++taken;
-                if (decisive(word, reader.record_pos)) return counts.learned;
+                if (take(raw_of_fields(word), facts_of(facts_index(word.cmd, word.status), word.id),
+                         first_pos + static_cast<std::int64_t>(last))) {
+                    settled = true;
+                    break;
+                }
+            }
+            if (used > 0) {
+                // Read as far as the pass went, the last line's offset in record_pos.
+                reader_skip(reader, last);
+                reader_skip(reader, used - last);
                 continue;
             }
+            // A line across a refill, the end, or a line of another layout. A line
+            // may leave a field unwritten: it keeps what the line before gave.
+            Osw word = taken > 0 ? word_of<form>(recent.older[3]) : Osw{};
+            if (read_record_prescan_general(reader, options, word) != 0) break;
+            ++taken;
+            settled = take(raw_of_fields(word), facts_of(facts_index(word.cmd, word.status), word.id), reader.record_pos);
         }
-        // A record across a refill, the end, or a line of another layout.
-        if (read_record_prescan_general(reader, options, incoming) != 0) break;
-        ++taken;
-        if (decisive(incoming, reader.record_pos)) return counts.learned;
     }
+    if (settled) return counts.learned;
+
+    hand_over_tally(state, counts);
+    const std::uint32_t seen_1 = static_cast<std::uint32_t>(state.seen >> LANE_BITS & LANE_MASK);
+    if ((seen_1 & (PAIR_CHANNEL_OTHER | PAIR_GROUP_CHANNEL)) != 0) drop_kinds(counts, SYSKIND_4);
+    if ((seen_1 & PAIR_NOT_KIND_3) != 0) drop_kinds(counts, SYSKIND_3);
+    if ((seen_1 & PAIR_HIGH_CHANNEL) != 0) drop_kinds(counts, SYSKIND_3 | SYSKIND_4);
     return settle_mask(counts);
 }
 

@@ -3,6 +3,7 @@
 // single-command exclusions, and the offset report.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -36,6 +37,8 @@ struct ScanSetup {
     bool offsets = false;
     std::uint32_t learn = 0;  // records of a followed capture's learning window; 0 for a whole capture
     bool six_byte = false;
+    bool text = false;     // three-token text lines
+    bool columns = false;  // fixed-column text lines (with text)
 };
 
 // What the latest scan learned.
@@ -53,6 +56,8 @@ Scanned scan(const std::string& capture, ScanSetup setup = {}) {
     Options options;
     options.offsets = setup.offsets;
     options.six_byte = setup.six_byte;
+    options.text = setup.text;
+    options.alt_text = setup.columns;
     options.follow = setup.learn != 0;
     if (options.follow) options.learn_records = setup.learn;
     InputReader reader;
@@ -278,6 +283,16 @@ TEST_F(Prescan, OffsetReportNamesTheRecordAfterThePair) {
     EXPECT_EQ(scanned.out, "");
 }
 
+// A text line without an ID token keeps the ID of the line before it, as the decode
+// pass reads it, also when that line had the usual layout and the one before it
+// another.
+TEST_F(Prescan, TextLineWithoutAnIdKeepsTheLineBefore) {
+    ScanSetup setup;
+    setup.text = true;
+    scan("I 2F8 0000 \nG 308 2A5C\nG 32B 2A5\n" + repeat("I 2F8 0000\n", 3), setup);
+    EXPECT_EQ(last.system_id, 0x2A5C);
+}
+
 // Nothing a pass learned is carried into the next one.
 TEST_F(Prescan, ASecondPassStartsAfresh) {
     scan(system_words(0x2A5C) + word(0x32B, 0x1234) + word(0x320) + word(0x30B) + tail);
@@ -304,6 +319,8 @@ ReferenceScan reference_scan(const std::string& capture, const ScanSetup& setup)
     const BoundHandles handles(capture);
     Options options;
     options.six_byte = setup.six_byte;
+    options.text = setup.text;
+    options.alt_text = setup.columns;
     InputReader reader;
     reader_init(reader, HANDLE_STDIN);
     ReferenceScan result;
@@ -380,11 +397,16 @@ ReferenceScan reference_scan(const std::string& capture, const ScanSetup& setup)
     return finish();
 }
 
-// Random captures of words and of the short phrases that the tests look for, each
-// capture from a few of them, so that every pattern comes now rarely and now densely;
-// the commands and IDs stand at the edges of every test, the system IDs of a capture
+struct Word {
+    unsigned cmd, id;
+    bool group;
+};
+
+// Random words and the short phrases that the tests look for, a capture's worth
+// from a few of them, so that every pattern comes now rarely and now densely; the
+// commands and IDs stand at the edges of every test, the system IDs of a capture
 // are two, so that they conflict and come back.
-TEST_F(Prescan, AnyCaptureGivesWhatTheRulesGive) {
+std::vector<Word> random_words(std::mt19937& random, bool six_byte) {
     const unsigned commands[] = {0x308, 0x30B, 0x320, 0x32B, 0x309, 0x321, 0x310, 0x2F8, 0x000, 0x17B, 0x17C, 0x1DE,
                                  0x1DF, 0x2F7, 0x32E, 0x32F, 0x33F, 0x340, 0x3BD, 0x3BE, 0x3BF, 0x3C0, 0x3C1, 0x3FE,
                                  0x3FF, 0x30C, 0x30F, 0x311, 0x319, 0x31A, 0x32D, 0x32C, 0x0FF};
@@ -393,83 +415,181 @@ TEST_F(Prescan, AnyCaptureGivesWhatTheRulesGive) {
     const unsigned pair_ids[] = {0x2800, 0x2BFF, 0x27FF, 0x2C00};
     const unsigned after_ids[] = {0x1FC0, 0x1FFF, 0xFFFF, 0x1FBF, 0x2000};
     const unsigned channels[] = {0x000, 0x17B, 0x17C, 0x2F7, 0x2F8, 0x32F, 0x3FE};
-    struct Word {
-        unsigned cmd, id;
-        bool group;
-    };
-    std::mt19937 random(12);
     const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
     const auto below = [&](unsigned n) { return static_cast<unsigned>(random() % n); };
+    const unsigned system_ids[] = {below(0x10000), random() % 2 != 0 ? 0x2A5Cu : below(0x10000)};
+    unsigned chosen[6];
+    for (unsigned& c : chosen) {
+        c = random() % 8 == 0 ? random() % 0x400 : pick(commands);
+        if (six_byte && random() % 6 == 0) c = pick(wide_commands);
+    }
+    bool phrases[9];
+    for (bool& on : phrases) on = random() % 3 == 0;
+    // Now and then only channel pairs of kind 4 between idle words, which nothing
+    // else then rules out.
+    if (random() % 6 == 0) {
+        for (bool& on : phrases) on = false;
+        phrases[0] = phrases[8] = true;
+        for (unsigned& c : chosen) c = 0x2F8;
+    }
+    std::vector<Word> words;
+    const std::size_t records = random() % 200;
+    while (words.size() < records) {
+        const bool group = random() % 2 != 0;
+        const unsigned phrase = random() % 11;
+        if (phrase >= 9 || !phrases[phrase]) {
+            words.push_back({pick(chosen), random() % 4 == 0 ? below(0x10000) : pick(ids), group});
+            continue;
+        }
+        switch (phrase) {
+        case 0:  // a system-ID word of the first form and the IDs after it
+            words.insert(words.end(), {{0x308, pick(system_ids), group}, {0x30B, pick(pair_ids), group},
+                                       {pick(chosen), pick(after_ids), group}, {pick(chosen), pick(after_ids), group}});
+            break;
+        case 1: words.push_back({0x32B, pick(system_ids), group}); break;
+        case 2: words.insert(words.end(), {{pick(channels), random() % 2 != 0 ? 0 : pick(ids), group}, {pick(channels), pick(ids), random() % 2 != 0}}); break;
+        case 3: words.insert(words.end(), {{0x309, pick(ids), group}, {pick(channels), pick(ids), group}}); break;
+        case 4: words.insert(words.end(), {{pick(channels), pick(system_ids), group}, {0x30B, pick(ids), group}}); break;
+        case 5: words.insert(words.end(), {{0x320, pick(ids), group}, {0x30B, pick(ids), group}}); break;
+        case 6: words.insert(words.end(), {{0x308, pick(ids), group}, {random() % 2 != 0 ? 0x310u : 0x30Bu, 0x261C, group}}); break;
+        case 7: words.insert(words.end(), {{random() % 2 != 0 ? 0x308u : 0x321u, pick(ids), true}, {pick(channels), pick(ids), group}}); break;
+        default: words.insert(words.end(), {{below(0x17C), random() % 2 != 0 ? 0 : pick(ids), true}, {0x17C + below(0x17C), pick(ids), group}}); break;
+        }
+    }
+    return words;
+}
+
+// The words as 4-byte records, now and then with a marker bit, or as 6-byte ones
+// with statuses of every kind.
+std::string binary_capture(const std::vector<Word>& words, bool six_byte, std::mt19937& random) {
+    const auto pick = [&](const auto& from) { return from[random() % std::size(from)]; };
+    std::string capture;
+    for (const Word& w : words) {
+        if (six_byte) {
+            const unsigned statuses[] = {0, 1, 0, 1, 2, 'B', 0xFFFF};
+            const unsigned status = random() % 2 != 0 ? (w.group ? 1 : 0) : pick(statuses);
+            for (const unsigned value : {w.cmd, w.id, status}) {
+                capture += std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+            }
+        } else {
+            unsigned flags = ((w.cmd & 0x3FF) << 6) | (w.group ? 0x20 : 0);
+            if (random() % 12 == 0) flags |= 1u << (1 + random() % 4);  // O, T, F or B
+            capture += std::string{static_cast<char>(flags & 0xFF), static_cast<char>(flags >> 8),
+                                   static_cast<char>(w.id & 0xFF), static_cast<char>(w.id >> 8)};
+        }
+    }
+    return capture;
+}
+
+// The words as text lines: mostly as the recorder writes them, now and then in
+// another layout that the general reading takes apart, or a line that gives no
+// word, or one that leaves the ID or the command unwritten, which then keep what
+// the line before gave.
+std::string text_capture(const std::vector<Word>& words, bool columns, std::mt19937& random) {
+    std::string capture;
+    char line[64];
+    for (const Word& w : words) {
+        const char g = w.group ? 'G' : 'I';
+        const unsigned cmd = w.cmd & 0xFFF;
+        const unsigned odd = random() % 40;
+        if (columns) {
+            switch (odd) {
+            case 0: std::snprintf(line, sizeof line, "  %04X %c %03X\n", w.id, g, cmd); break;  // blanks first
+            case 1: std::snprintf(line, sizeof line, "%04X %c %03X X\n", w.id, g, cmd); break;
+            case 2: std::snprintf(line, sizeof line, "NO-WORD\n"); break;
+            case 3: std::snprintf(line, sizeof line, "%04X X %03X\n", w.id, cmd); break;  // no word
+            case 4: std::snprintf(line, sizeof line, "%05X%c %03X\n", w.id, g, cmd); break;
+            case 5: std::snprintf(line, sizeof line, "%04X %c %04X\n", w.id, g, cmd | 0x1000); break;
+            case 6: std::snprintf(line, sizeof line, "%04X %c %03X\r\n", w.id, g, cmd); break;
+            case 7: std::snprintf(line, sizeof line, "%04X %c \r%03X\n", w.id, g, cmd); break;
+            default: std::snprintf(line, sizeof line, "%04X %c %03X\n", w.id, g, cmd); break;
+            }
+        } else {
+            switch (odd) {
+            case 0: std::snprintf(line, sizeof line, " %c  %03X %04X\n", g, cmd, w.id); break;
+            case 1: std::snprintf(line, sizeof line, "%04X %c %03X\n", w.id, g, cmd); break;  // tokens by length
+            case 2: std::snprintf(line, sizeof line, "%c %03X %03X\n", g, cmd, w.id & 0xFFF); break;  // no ID
+            case 3: std::snprintf(line, sizeof line, "%c %04X %04X\n", g, cmd, w.id); break;  // no command
+            case 4: std::snprintf(line, sizeof line, "not a word\n"); break;
+            case 5: std::snprintf(line, sizeof line, "%c %03X %04X\r\n", g, cmd, w.id); break;
+            case 6: std::snprintf(line, sizeof line, "%c %03X \r%04X\n", g, cmd, w.id); break;
+            default: std::snprintf(line, sizeof line, "%c %03X %04X\n", g, cmd, w.id); break;
+            }
+        }
+        capture += line;
+    }
+    // The last line without its line end.
+    if (!capture.empty() && random() % 4 == 0) capture.pop_back();
+    return capture;
+}
+
+// Compares the pass with the rules read straight, over one capture.
+void expect_rules_kept(const std::string& capture, const ScanSetup& setup) {
+    const ReferenceScan expected = reference_scan(capture, setup);
+    const Scanned scanned = scan(capture, setup);
+    ASSERT_EQ(last.system_id, expected.learned.system_id);
+    ASSERT_EQ(last.system_id_conflict, expected.learned.system_id_conflict);
+    ASSERT_EQ(last.other_system_id, expected.learned.other_system_id);
+    ASSERT_EQ(last.saw_320_30b, expected.learned.saw_320_30b);
+    ASSERT_EQ(last.kind_mask, expected.learned.kind_mask);
+    ASSERT_EQ(without_cr(scanned.out), expected.out);
+    ASSERT_EQ(tone_calls, expected.tones);
+    ASSERT_EQ(scanned.delivered, expected.delivered);
+}
+
+TEST_F(Prescan, AnyCaptureGivesWhatTheRulesGive) {
+    std::mt19937 random(12);
     for (int round = 0; round < 3000; ++round) {
         ScanSetup setup;
         setup.offsets = random() % 2 != 0;
         setup.six_byte = random() % 3 == 0;
         if (random() % 4 == 0) setup.learn = 1 + random() % 100;
-        const unsigned system_ids[] = {below(0x10000), random() % 2 != 0 ? 0x2A5Cu : below(0x10000)};
-        unsigned chosen[6];
-        for (unsigned& c : chosen) {
-            c = random() % 8 == 0 ? random() % 0x400 : pick(commands);
-            if (setup.six_byte && random() % 6 == 0) c = pick(wide_commands);
-        }
-        bool phrases[9];
-        for (bool& on : phrases) on = random() % 3 == 0;
-        // Now and then only channel pairs of kind 4 between idle words, which nothing
-        // else then rules out.
-        if (random() % 6 == 0) {
-            for (bool& on : phrases) on = false;
-            phrases[0] = phrases[8] = true;
-            for (unsigned& c : chosen) c = 0x2F8;
-        }
-        std::vector<Word> words;
-        const std::size_t records = random() % 200;
-        while (words.size() < records) {
-            const bool group = random() % 2 != 0;
-            const unsigned phrase = random() % 11;
-            if (phrase >= 9 || !phrases[phrase]) {
-                words.push_back({pick(chosen), random() % 4 == 0 ? below(0x10000) : pick(ids), group});
-                continue;
-            }
-            switch (phrase) {
-            case 0:  // a system-ID word of the first form and the IDs after it
-                words.insert(words.end(), {{0x308, pick(system_ids), group}, {0x30B, pick(pair_ids), group},
-                                           {pick(chosen), pick(after_ids), group}, {pick(chosen), pick(after_ids), group}});
-                break;
-            case 1: words.push_back({0x32B, pick(system_ids), group}); break;
-            case 2: words.insert(words.end(), {{pick(channels), random() % 2 != 0 ? 0 : pick(ids), group}, {pick(channels), pick(ids), random() % 2 != 0}}); break;
-            case 3: words.insert(words.end(), {{0x309, pick(ids), group}, {pick(channels), pick(ids), group}}); break;
-            case 4: words.insert(words.end(), {{pick(channels), pick(system_ids), group}, {0x30B, pick(ids), group}}); break;
-            case 5: words.insert(words.end(), {{0x320, pick(ids), group}, {0x30B, pick(ids), group}}); break;
-            case 6: words.insert(words.end(), {{0x308, pick(ids), group}, {random() % 2 != 0 ? 0x310u : 0x30Bu, 0x261C, group}}); break;
-            case 7: words.insert(words.end(), {{random() % 2 != 0 ? 0x308u : 0x321u, pick(ids), true}, {pick(channels), pick(ids), group}}); break;
-            default: words.insert(words.end(), {{below(0x17C), random() % 2 != 0 ? 0 : pick(ids), true}, {0x17C + below(0x17C), pick(ids), group}}); break;
-            }
-        }
-        std::string capture;
-        for (const Word& w : words) {
-            if (setup.six_byte) {
-                const unsigned statuses[] = {0, 1, 0, 1, 2, 'B', 0xFFFF};
-                const unsigned status = random() % 2 != 0 ? (w.group ? 1 : 0) : pick(statuses);
-                for (const unsigned value : {w.cmd, w.id, status}) {
-                    capture += std::string{static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
-                }
-            } else {
-                unsigned flags = ((w.cmd & 0x3FF) << 6) | (w.group ? 0x20 : 0);
-                if (random() % 12 == 0) flags |= 1u << (1 + random() % 4);  // O, T, F or B
-                capture += std::string{static_cast<char>(flags & 0xFF), static_cast<char>(flags >> 8),
-                                       static_cast<char>(w.id & 0xFF), static_cast<char>(w.id >> 8)};
-            }
-        }
+        const std::vector<Word> words = random_words(random, setup.six_byte);
+        const std::string capture = binary_capture(words, setup.six_byte, random);
         SCOPED_TRACE("round " + std::to_string(round));
-        const ReferenceScan expected = reference_scan(capture, setup);
-        const Scanned scanned = scan(capture, setup);
-        ASSERT_EQ(last.system_id, expected.learned.system_id);
-        ASSERT_EQ(last.system_id_conflict, expected.learned.system_id_conflict);
-        ASSERT_EQ(last.other_system_id, expected.learned.other_system_id);
-        ASSERT_EQ(last.saw_320_30b, expected.learned.saw_320_30b);
-        ASSERT_EQ(last.kind_mask, expected.learned.kind_mask);
-        ASSERT_EQ(without_cr(scanned.out), expected.out);
-        ASSERT_EQ(tone_calls, expected.tones);
-        ASSERT_EQ(scanned.delivered, expected.delivered);
+        expect_rules_kept(capture, setup);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The same in both text forms, where lines of the usual layout and of others mix.
+TEST_F(Prescan, AnyTextCaptureGivesWhatTheRulesGive) {
+    std::mt19937 random(13);
+    for (int round = 0; round < 3000; ++round) {
+        ScanSetup setup;
+        setup.offsets = random() % 2 != 0;
+        setup.text = true;
+        setup.columns = random() % 2 != 0;
+        if (random() % 4 == 0) setup.learn = 1 + random() % 100;
+        const std::vector<Word> words = random_words(random, false);
+        SCOPED_TRACE("round " + std::to_string(round));
+        expect_rules_kept(text_capture(words, setup.columns, random), setup);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// Captures longer than the reader's buffer, in every form, so that records and lines
+// lie across a refill: the patterns sit among idle words on both sides of it.
+TEST_F(Prescan, LongCapturesGiveWhatTheRulesGive) {
+    std::mt19937 random(14);
+    for (int round = 0; round < 40; ++round) {
+        ScanSetup setup;
+        setup.offsets = true;
+        setup.six_byte = round % 4 == 1;
+        setup.text = round % 4 >= 2;
+        setup.columns = round % 4 == 3;
+        std::vector<Word> words(READER_BUFFER_SIZE / 11 - 60 + random() % 120, Word{0x2F8, 0, false});
+        for (int part = 0; part < 4; ++part) {
+            const std::vector<Word> more = random_words(random, setup.six_byte);
+            words.insert(words.end(), more.begin(), more.end());
+        }
+        words.insert(words.end(), READER_BUFFER_SIZE / 4 + random() % 1000, Word{0x2F8, 0, false});
+        const std::vector<Word> tail_words = random_words(random, setup.six_byte);
+        words.insert(words.end(), tail_words.begin(), tail_words.end());
+        SCOPED_TRACE("round " + std::to_string(round));
+        expect_rules_kept(setup.text ? text_capture(words, setup.columns, random)
+                                     : binary_capture(words, setup.six_byte, random), setup);
+        if (HasFatalFailure()) return;
     }
 }
 
