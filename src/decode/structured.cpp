@@ -324,13 +324,40 @@ inline char* put_digits_at(char* out, const DecimalText& number) {
     return put_array_at(out, number.digits, number.length);
 }
 
+// Adding to the last two digits covers the lines of nearly every message: its
+// record and offset are a few past those of the one before.
+[[gnu::always_inline]] inline void step_digits(DecimalText& number, std::uint64_t value) {
+    const std::uint64_t add = value - number.value;
+    if (value >= number.value && add < 100 && number.length >= 2) {
+        char* const low = number.digits + number.length - 2;
+        const unsigned sum =
+            static_cast<unsigned>(low[0] - '0') * 10 + static_cast<unsigned>(low[1] - '0') + static_cast<unsigned>(add);
+        number.value = value;
+        if (sum < 100) {
+            __builtin_memcpy(low, decimal_pairs.pairs[sum], 2);
+            return;
+        }
+        __builtin_memcpy(low, decimal_pairs.pairs[sum - 100], 2);
+        for (char* digit = low; digit != number.digits;) {
+            --digit;
+            if (*digit != '9') {
+                ++*digit;
+                return;
+            }
+            *digit = '0';
+        }
+    }
+    number.length = static_cast<std::uint8_t>(json_number_at(number.digits, value) - number.digits);
+    number.value = value;
+}
+
 // The record number and offset of a message's lines, those of the head record
 // (every record read waits in the queue in order, so the entries are the latest
 // ones read), become the digits the lines write.
 void advance_line_place(DecodeState& state) {
     const auto record = static_cast<std::uint32_t>(state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1);
-    advance_digits(state.line_record, record);
-    advance_digits(state.line_offset, static_cast<std::uint64_t>(state.offsets[record % OFFSET_RING_SIZE]));
+    step_digits(state.line_record, record);
+    step_digits(state.line_offset, static_cast<std::uint64_t>(state.offsets[record % OFFSET_RING_SIZE]));
 }
 
 // {"type":..,"record":..,"offset":..,"time":..  (type quoted, without its object)
@@ -476,39 +503,74 @@ void write_json_message(DecodeState& state, const RuleRow* row, int words, const
 }
 
 // The CSV columns radio, talkgroup, channel and site: the values of each class,
-// joined by blanks, digits only, so no column needs quotes. One pass over the fields
-// sorts them into the columns (and finds the call options, for their own column).
-const MessageField* put_csv_classes(LineCursor& line, const MessageFields& fields) {
-    static_assert(static_cast<int>(FieldClass::radio) == 1 && static_cast<int>(FieldClass::talkgroup) == 2 &&
-                  static_cast<int>(FieldClass::channel) == 3 && static_cast<int>(FieldClass::site) == 4);
+// joined by blanks, digits only, so no column needs quotes. A value shown as
+// nothing (cut from the text) still takes its blank.
+constexpr std::size_t CLASS_VALUE_LIMIT = FIELD_TEXT_SIZE + 12;
+
+// The column of a field, 1 to 4, or 0 for none.
+inline std::size_t class_column(const MessageField& field) {
+    static_assert(static_cast<int>(FieldClass::other) == 0 && static_cast<int>(FieldClass::radio) == 1 &&
+                  static_cast<int>(FieldClass::talkgroup) == 2 && static_cast<int>(FieldClass::channel) == 3 &&
+                  static_cast<int>(FieldClass::site) == 4);
+    return static_cast<std::size_t>(field_class(field.name));
+}
+
+inline char* put_class_value_at(char* out, const MessageField& field) {
+    if (field.form == FieldForm::number) return put_signed_at(out, field.value);
+    return put_shown_at(out, field);
+}
+
+// The columns from one pass that sorts the fields into them.
+void put_sorted_classes(LineCursor& line, const MessageFields& fields) {
     std::uint8_t members[4][MESSAGE_FIELD_LIMIT];
     std::size_t counts[4] = {};
-    const MessageField* options = nullptr;
     for (std::size_t i = 0; i < fields.count; ++i) {
-        const MessageField& field = fields.items[i];
-        if (field.name == FieldName::options) options = &field;
-        const FieldClass kind = field_class(field.name);
-        if (kind == FieldClass::other) continue;
-        const auto column = static_cast<std::size_t>(kind) - 1;
-        members[column][counts[column]++] = static_cast<std::uint8_t>(i);
+        const std::size_t column = class_column(fields.items[i]);
+        if (column != 0) members[column - 1][counts[column - 1]++] = static_cast<std::uint8_t>(i);
     }
     for (std::size_t column = 0; column < 4; ++column) {
         line_room(line, 1);
         *line.out++ = ',';
         for (std::size_t k = 0; k < counts[column]; ++k) {
-            // A value shown as nothing (cut from the text) still takes its blank.
-            const MessageField& field = fields.items[members[column][k]];
-            line_room(line, FIELD_TEXT_SIZE + 12);
-            char* out = line.out;
-            if (k != 0) *out++ = ' ';
-            if (field.form == FieldForm::number) {
-                out = put_signed_at(out, field.value);
-            } else {
-                out = put_shown_at(out, field);
-            }
-            line.out = out;
+            line_room(line, CLASS_VALUE_LIMIT);
+            if (k != 0) *line.out++ = ' ';
+            line.out = put_class_value_at(line.out, fields.items[members[column][k]]);
         }
     }
+}
+
+// The columns, and the call options (for their own column). A message names its
+// values in the order of the columns nearly always (radio before talkgroup before
+// channel), and then one pass writes them as it goes.
+const MessageField* put_csv_classes(LineCursor& line, const MessageFields& fields) {
+    const MessageField* options = nullptr;
+    for (std::size_t i = 0; i < fields.count; ++i)
+        if (fields.items[i].name == FieldName::options) options = &fields.items[i];
+    const std::size_t bound = 4 + fields.count * CLASS_VALUE_LIMIT;
+    if (bound > LINE_ROOM) {
+        put_sorted_classes(line, fields);
+        return options;
+    }
+    line_room(line, bound);
+    char* out = line.out;
+    std::size_t opened = 0;  // columns begun by their comma; the last one holds a value
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        const MessageField& field = fields.items[i];
+        const std::size_t column = class_column(field);
+        if (column == 0) continue;
+        if (column < opened) {
+            put_sorted_classes(line, fields);
+            return options;
+        }
+        if (column == opened) {
+            *out++ = ' ';
+        } else {
+            for (; opened < column; ++opened) *out++ = ',';
+        }
+        out = put_class_value_at(out, field);
+    }
+    for (; opened < 4; ++opened) *out++ = ',';
+    line.out = out;
     return options;
 }
 
@@ -539,7 +601,10 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
     const MessageField* const options = put_csv_classes(line, state.fields);
     line_room(line, 2 * FIELD_TEXT_SIZE + 4);
     *line.out++ = ',';
-    if (options != nullptr) line.out = csv_field_at(line.out, options->shown, options->length);
+    if (options != nullptr) {
+        line.out = options->plain ? csv_plain_field_at(line.out, options->shown, options->length)
+                                  : csv_field_at(line.out, options->shown, options->length);
+    }
     *line.out++ = ',';
     if (text.plain) {
         put_piece(line, text.length + 2, [&](char* at) {
@@ -559,8 +624,12 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
         const char* body = nullptr;
         std::size_t length = 0;
         note_body(notes, 0, &body, &length);
-        line.lf_inside = line.lf_inside || !notes.plain[0];
-        put_piece(line, 2 * length + 2, [&](char* at) { return csv_field_at(at, body, length); });
+        if (notes.plain[0]) {
+            put_piece(line, length + 2, [&](char* at) { return csv_plain_field_at(at, body, length); });
+        } else {
+            line.lf_inside = true;
+            put_piece(line, 2 * length + 2, [&](char* at) { return csv_field_at(at, body, length); });
+        }
     } else if (notes.count > 1) {
         char joined[HELD_NOTE_LIMIT * (NOTE_TEXT_SIZE + 3)];
         std::size_t used = 0;
@@ -634,32 +703,7 @@ void prepare_structured_names(StructuredNames& names) {
     mark_emergency_names(names);
 }
 
-// Adding to the last two digits covers the lines of nearly every message: its
-// record and offset are a few past those of the one before.
-void advance_digits(DecimalText& number, std::uint64_t value) {
-    const std::uint64_t add = value - number.value;
-    if (value >= number.value && add < 100 && number.length >= 2) {
-        char* const low = number.digits + number.length - 2;
-        const unsigned sum =
-            static_cast<unsigned>(low[0] - '0') * 10 + static_cast<unsigned>(low[1] - '0') + static_cast<unsigned>(add);
-        number.value = value;
-        if (sum < 100) {
-            __builtin_memcpy(low, decimal_pairs.pairs[sum], 2);
-            return;
-        }
-        __builtin_memcpy(low, decimal_pairs.pairs[sum - 100], 2);
-        for (char* digit = low; digit != number.digits;) {
-            --digit;
-            if (*digit != '9') {
-                ++*digit;
-                return;
-            }
-            *digit = '0';
-        }
-    }
-    number.length = static_cast<std::uint8_t>(json_number_at(number.digits, value) - number.digits);
-    number.value = value;
-}
+void advance_digits(DecimalText& number, std::uint64_t value) { step_digits(number, value); }
 
 namespace {
 

@@ -340,3 +340,6 @@ void csv_number(StructLine& line, std::int64_t value);
 // sure of the room (2 n + 2 bytes): they return the end and write no zero.
 char* csv_field_at(char* out, const char* text, std::size_t n);
 char* csv_quoted_at(char* out, const char* text, std::size_t n);
+// csv_field_at for a text known to hold no quote, CR or LF (one that needs no JSON
+// escape): only a comma or a blank at either end asks for the quotes.
+char* csv_plain_field_at(char* out, const char* text, std::size_t n);
