@@ -508,7 +508,8 @@ void output_row_message(DecodeState& state, const RuleRow& row, int words) {
         return;
     }
     if (state.collect_fields) {
-        if (!state.setup.options.activity && !name_passes(state, &row)) {
+        const Options& options = state.setup.options;
+        if (!options.activity && options.message_names[0] != 0 && !name_passes(state, &row)) {
             drop_unwanted(state, words);
             return;
         }
