@@ -139,7 +139,6 @@ Text note_kind_name(NoteKind kind) {
 // known plain), the room left of the direct line is checked, and a line that
 // outgrows it goes out in parts, none of which holds a line end but the last. A
 // piece longer than a whole direct line, which is rare, is made in a work buffer.
-static_assert(2 * HELD_NOTE_LIMIT * (NOTE_TEXT_SIZE + 3) + 3 <= STRUCT_LINE_SIZE);
 constexpr std::size_t NUMBER_LIMIT = 20;  // the digits of a 64-bit number
 constexpr std::size_t U32_LIMIT = 10;     // and of a 32-bit one
 
@@ -632,6 +631,7 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
         }
     } else if (notes.count > 1) {
         char joined[HELD_NOTE_LIMIT * (NOTE_TEXT_SIZE + 3)];
+        static_assert(2 * sizeof joined + 3 <= STRUCT_LINE_SIZE);  // the work buffer holds them quoted
         std::size_t used = 0;
         for (std::size_t i = 0; i < notes.count; ++i) {
             const char* body = nullptr;
