@@ -352,8 +352,10 @@ inline char* put_digits_at(char* out, const DecimalText& number) {
 
 // The record number and offset of a message's lines, those of the head record
 // (every record read waits in the queue in order, so the entries are the latest
-// ones read), become the digits the lines write.
-void advance_line_place(DecodeState& state) {
+// ones read), become the digits the lines write. This and the start of a line are
+// made in line with the writer of each line: as calls they cost two percent of a
+// JSON run.
+[[gnu::always_inline]] inline void advance_line_place(DecodeState& state) {
     const auto record = static_cast<std::uint32_t>(state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1);
     step_digits(state.line_record, record);
     step_digits(state.line_offset, static_cast<std::uint64_t>(state.offsets[record % OFFSET_RING_SIZE]));
@@ -361,7 +363,7 @@ void advance_line_place(DecodeState& state) {
 
 // {"type":..,"record":..,"offset":..,"time":..  (type quoted, without its object)
 template <std::size_t N>
-char* put_common_at(char* out, const DecodeState& state, const char (&type)[N]) {
+[[gnu::always_inline]] inline char* put_common_at(char* out, const DecodeState& state, const char (&type)[N]) {
     static_assert(N - 1 <= 24 - 8);
     out = put_at(out, "{\"type\":");
     out = put_at(out, type);
