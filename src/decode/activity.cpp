@@ -11,11 +11,38 @@ namespace {
 
 STORED_TEXT auto name_prefix_emergency = scramble_text("emergency");
 
-// The first field of the name, or nullptr.
-const MessageField* field_named(const MessageFields& fields, FieldName name) {
-    for (std::size_t i = 0; i < fields.count; ++i)
-        if (fields.items[i].name == name) return &fields.items[i];
-    return nullptr;
+// The first field of each name the report counts by, or nullptr: found in one pass,
+// as this runs for every message.
+struct CountedFields {
+    const MessageField* talkgroup = nullptr;
+    const MessageField* radio = nullptr;
+    const MessageField* channel = nullptr;
+    const MessageField* output_channel = nullptr;
+};
+CountedFields counted_fields(const MessageFields& fields) {
+    CountedFields found;
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        const MessageField* const field = &fields.items[i];
+        const MessageField** slot = nullptr;
+        switch (field->name) {
+        case FieldName::talkgroup:
+            slot = &found.talkgroup;
+            break;
+        case FieldName::radio:
+            slot = &found.radio;
+            break;
+        case FieldName::channel:
+            slot = &found.channel;
+            break;
+        case FieldName::output_channel:
+            slot = &found.output_channel;
+            break;
+        default:
+            continue;
+        }
+        if (*slot == nullptr) *slot = field;
+    }
+    return found;
 }
 
 constexpr unsigned slot_bits(std::size_t count) {
@@ -79,10 +106,10 @@ void count_activity(DecodeState& state, const RuleRow* row) {
     const RowName row_name = row != nullptr ? row->name : RowName::none;
     const std::uint32_t record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
 
-    const MessageField* talkgroup_field = field_named(fields, FieldName::talkgroup);
-    const MessageField* radio_field = field_named(fields, FieldName::radio);
-    const MessageField* channel_field = field_named(fields, FieldName::channel);
-    if (channel_field == nullptr) channel_field = field_named(fields, FieldName::output_channel);
+    const CountedFields found = counted_fields(fields);
+    const MessageField* const talkgroup_field = found.talkgroup;
+    const MessageField* const radio_field = found.radio;
+    const MessageField* const channel_field = found.channel != nullptr ? found.channel : found.output_channel;
     const bool group_grant = row_name == RowName::group_voice_grant;
     const bool update = row_name == RowName::group_call_update;
     const bool private_grant = row_name == RowName::private_call_grant;

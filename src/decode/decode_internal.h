@@ -86,17 +86,23 @@ enum class CodeMessage : std::uint8_t {
 
 constexpr std::size_t CODE_MESSAGE_COUNT = 7;
 
-// The names of structured output, quoted and ready to copy (keys with their colon),
-// made once per pass: a structured run writes millions of them.
-struct KeyText {
-    char text[40];
+// The names of structured output, quoted and ready to copy, made once per pass: a
+// structured run writes millions of them. A JSON message object takes a field's
+// keys before and after its value, and its name with the keys around it.
+struct FieldKeys {
+    char open[32];            // ,"radio":"  (a number or flag leaves off the quote)
+    char dec[32];             // ","radio_dec":  (after an ID's digits)
+    std::uint8_t open_length;
+    std::uint8_t dec_length;
+};
+struct NameKey {
+    char text[64];            // ,"name":"group_voice_grant","text":
     std::uint8_t length;
 };
 struct StructuredNames {
-    KeyText field_keys[FIELD_NAME_COUNT];      // "radio":
-    KeyText field_dec_keys[FIELD_NAME_COUNT];  // "radio_dec":
-    KeyText row_names[ROW_NAME_COUNT];         // "group_voice_grant"
-    KeyText code_names[CODE_MESSAGE_COUNT];    // "unknown"
+    FieldKeys field_keys[FIELD_NAME_COUNT];
+    NameKey row_names[ROW_NAME_COUNT];
+    NameKey code_names[CODE_MESSAGE_COUNT];
     bool emergency[ROW_NAME_COUNT];            // the name begins with "emergency" (the activity report)
     // Whether --message takes the name, by row name and by code message: -1 until
     // first asked, then 1 or 0 (the options are fixed for the pass).
@@ -136,6 +142,17 @@ struct HeldNotes {
     bool plain[HELD_NOTE_LIMIT] = {};                   // the line, but for its LF, needs no JSON escape
     std::size_t count = 0;
 };
+
+// A number of the structured lines (a record number, an offset) kept as its
+// digits: a line's record is a few past the one before, and adding the difference
+// to the digits is cheaper than writing them anew.
+struct DecimalText {
+    std::uint64_t value = 0;
+    char digits[24] = {'0'};  // no zero after them; read as a whole array
+    std::uint8_t length = 1;
+};
+// number becomes value (any value, though a small step up is the cheap one).
+void advance_digits(DecimalText& number, std::uint64_t value);
 
 // Where each waiting record began in the capture, by record number: the queue never
 // holds more records than this, so an entry is not overwritten while it waits.
@@ -206,6 +223,8 @@ struct DecodeState {
     std::uint8_t last_time_length = 0;             // its characters
     std::uint32_t time_record = 0;                 // its record number; 0 before the first
     std::uint32_t time_packed = 0;                 // it packed for the activity report; 0 before the first
+    DecimalText line_record;                       // the record number of the latest structured line
+    DecimalText line_offset;                       // and its offset
     CallOptionTexts call_options;                  // the texts the templates' 'o' modifier writes
     NoteLines note_lines;                          // the fleet-map notes
 

@@ -374,9 +374,10 @@ void drop_quietly(DecodeState& state, int words) {
     }
 }
 
-// Prints a message line (and the second word's line) with the given text, or with
-// the row's template expanded straight into the line when text is nullptr.
-void print_message(DecodeState& state, const RuleRow* row, int words, const char* text) {
+// Prints a message line (and the second word's line) with the given text of length
+// characters, or with the row's template expanded straight into the line when text
+// is nullptr.
+void print_message(DecodeState& state, const RuleRow* row, int words, const char* text, std::size_t length = 0) {
     const Options& options = state.setup.options;
     const std::uint16_t out = state.setup.out;
     PendingQueue& queue = state.queue;
@@ -401,9 +402,7 @@ void print_message(DecodeState& state, const RuleRow* row, int words, const char
         static_assert(TEMPLATE_BUFFER_SIZE - 1 <= MESSAGE_TEXT_LIMIT);
         p += expand_template_into(state, *row, p);
     } else {
-        const void* text_end = std::memchr(text, 0, MESSAGE_TEXT_LIMIT);
-        const std::size_t length =
-            text_end != nullptr ? static_cast<std::size_t>(static_cast<const char*>(text_end) - text) : MESSAGE_TEXT_LIMIT;
+        if (length > MESSAGE_TEXT_LIMIT) length = MESSAGE_TEXT_LIMIT;
         std::memcpy(p, text, length);
         p += length;
     }
@@ -460,7 +459,7 @@ void print_collected(DecodeState& state, const RuleRow* row, int words, const Me
     }
     if (queue.count <= 0) queue_empty();
     if (lines_wanted(state, row, words, text)) {
-        print_message(state, row, words, text.text);
+        print_message(state, row, words, text.text, text.length);
         return;
     }
     pop_unprinted(state, words);
@@ -496,7 +495,8 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
         print_collected(state, row, words, MessageText{plain, text_length(Text(plain)), false});
         return;
     }
-    print_message(state, row, words, text.str());
+    const char* const plain = text.str();
+    print_message(state, row, words, plain, text_length(Text(plain)));
 }
 
 void output_row_message(DecodeState& state, const RuleRow& row, int words) {
@@ -508,7 +508,8 @@ void output_row_message(DecodeState& state, const RuleRow& row, int words) {
         return;
     }
     if (state.collect_fields) {
-        if (!state.setup.options.activity && !name_passes(state, &row)) {
+        const Options& options = state.setup.options;
+        if (!options.activity && options.message_names[0] != 0 && !name_passes(state, &row)) {
             drop_unwanted(state, words);
             return;
         }

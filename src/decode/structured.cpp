@@ -9,6 +9,7 @@
 //   {"type":"message","record":12,"offset":44,"time":null,"name":"group_voice_grant",
 //    "text":"Group call: ...","words":[{"cmd":"308","group":true,"id":"4031"},...],
 //    "fields":{"radio":"4031","radio_dec":16433,"talkgroup":"234",...}}
+#include <algorithm>
 #include <cstring>
 
 #include "decode/decode_internal.h"
@@ -55,29 +56,35 @@ Text message_name(const DecodeState& state, const RuleRow* row) {
 
 namespace {
 
-const KeyText& message_name_key(const DecodeState& state, const RuleRow* row) {
+// The longest names, for the arrays that hold them with their keys.
+#define OSWLOG_NAME_SIZE(name) sizeof #name,
+constexpr std::size_t LONGEST_FIELD_NAME = std::max({OSWLOG_FIELD_NAMES(OSWLOG_NAME_SIZE)}) - 1;
+constexpr std::size_t LONGEST_ROW_NAME = std::max({OSWLOG_ROW_NAMES(OSWLOG_NAME_SIZE) sizeof "unreliable_after_gap"}) - 1;
+#undef OSWLOG_NAME_SIZE
+
+// Before and after a message's name in its key: ,"name":" and ","text":
+constexpr std::size_t NAME_KEY_BEFORE = 9;
+constexpr std::size_t NAME_KEY_AFTER = 9;
+static_assert(NAME_KEY_BEFORE + LONGEST_ROW_NAME + NAME_KEY_AFTER < sizeof(NameKey::text));
+static_assert(5 + LONGEST_FIELD_NAME < sizeof(FieldKeys::open));
+static_assert(9 + LONGEST_FIELD_NAME < sizeof(FieldKeys::dec));
+
+const NameKey& message_name_key(const DecodeState& state, const RuleRow* row) {
     if (row != nullptr && row->name != RowName::none) return state.names.row_names[static_cast<std::size_t>(row->name)];
     return state.names.code_names[static_cast<std::size_t>(state.code_message)];
 }
 
-// text quoted (a name: no byte needs an escape), with a colon for a key.
-void make_key(KeyText& key, Text text, const char* tail, bool colon) {
-    key.text[0] = '"';
-    text_copy(key.text + 1, sizeof key.text - 4, text);
-    text_append(key.text, sizeof key.text - 2, Text(tail));
-    text_append(key.text, sizeof key.text - 1, Text('"'));
-    if (colon) text_append(key.text, sizeof key.text, Text(':'));
-    key.length = static_cast<std::uint8_t>(text_length(Text(static_cast<const char*>(key.text))));
+// before, then the name (no byte of it needs an escape), then after: the arrays
+// hold the longest names, so nothing is cut.
+std::uint8_t make_key(char* key, std::size_t size, const char* before, Text name, const char* after) {
+    text_copy(key, size, Text(before));
+    text_append(key, size, name);
+    text_append(key, size, Text(after));
+    return static_cast<std::uint8_t>(text_length(Text(static_cast<const char*>(key))));
 }
 
-// The record number of the entry at the head of the queue: every record read
-// waits in the queue in order, so the entries are the latest ones read.
-std::uint32_t head_record(const DecodeState& state) {
-    return state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
-}
-
-std::int64_t record_offset(const DecodeState& state, std::uint32_t record) {
-    return state.offsets[record % OFFSET_RING_SIZE];
+void make_name_key(NameKey& key, Text name) {
+    key.length = make_key(key.text, sizeof key.text, ",\"name\":\"", name, "\",\"text\":");
 }
 
 // The entry of the message's second word: the next one that is a word.
@@ -126,38 +133,85 @@ Text note_kind_name(NoteKind kind) {
 
 // ----- Lines written straight into the output -----
 //
-// A line's length has a bound known before it is written: its fixed parts, the
-// known lengths of its keys, and each text at its longest escaped (6 bytes a byte in
-// JSON, 2 in CSV, as it stands when known plain). A line whose bound fits a direct
-// line is written in place in the output buffer; a longer one, which is rare, in a
-// work buffer first.
-constexpr std::size_t MESSAGE_OBJECT_LIMIT =
-    200 + 6 * PRINT_BUFFER_SIZE + 2 * 64 +
-    MESSAGE_FIELD_LIMIT * (2 * sizeof(KeyText::text) + 6 * FIELD_TEXT_SIZE + 2 + 24);
-static_assert(MESSAGE_OBJECT_LIMIT < STRUCT_LINE_SIZE);
-constexpr std::size_t CSV_ROW_LIMIT = 200 + 2 * PRINT_BUFFER_SIZE + 4 * MESSAGE_FIELD_LIMIT * (FIELD_TEXT_SIZE + 12) +
-                                      2 * FIELD_TEXT_SIZE + HELD_NOTE_LIMIT * (2 * NOTE_TEXT_SIZE + 3) + 8;
-static_assert(CSV_ROW_LIMIT < STRUCT_LINE_SIZE);
+// A line is written in place in the output buffer, piece by piece: before a piece
+// whose length has a bound (its fixed parts, the known lengths of its keys, each
+// text at its longest escaped, 6 bytes a byte in JSON, 2 in CSV, as it stands when
+// known plain), the room left of the direct line is checked, and a line that
+// outgrows it goes out in parts, none of which holds a line end but the last. A
+// piece longer than a whole direct line, which is rare, is made in a work buffer.
 constexpr std::size_t NUMBER_LIMIT = 20;  // the digits of a 64-bit number
 constexpr std::size_t U32_LIMIT = 10;     // and of a 32-bit one
+
+// The keys, the digits and the time are copied whole, their arrays at once, which
+// may write this much past their text: the room a line checks leaves it over.
+constexpr std::size_t COPY_SLACK = sizeof(NameKey::text);
+constexpr std::size_t LINE_ROOM = DIRECT_LINE_LIMIT - COPY_SLACK;
+
 // {"type":"fleet_map_note","record":..,"offset":..,"time":"2001-11-15T20:20"
-constexpr std::size_t COMMON_LIMIT = 24 + 10 + U32_LIMIT + 10 + NUMBER_LIMIT + 8 + TIME_TEXT_SIZE + 2;
+constexpr std::size_t COMMON_LIMIT = 24 + 10 + NUMBER_LIMIT + 10 + NUMBER_LIMIT + 8 + TIME_TEXT_SIZE + 2;
 // {"cmd":"308","group":false,"id":"4031"}
 constexpr std::size_t WORD_OBJECT_LIMIT = 40;
 
-// The keys and the time are copied whole, their arrays at once, which may write this
-// much past their text: every bound counts it once.
-constexpr std::size_t COPY_SLACK = sizeof(KeyText::text);
+// Where a line is being written: at out, with room up to end. A CSV text that is
+// not plain may hold a line end of its own.
+struct LineCursor {
+    std::uint16_t handle;
+    char* out;
+    char* end;
+    bool lf_inside = false;
+};
+LineCursor line_start(const DecodeState& state) {
+    char* const start = output_reserve(state.setup.out);
+    return LineCursor{state.setup.out, start, start + LINE_ROOM};
+}
+// What is written so far goes out without a line end, and the rest of the line
+// starts a new direct line.
+[[gnu::noinline]] void line_break(LineCursor& line) {
+    output_commit(line.out);
+    line.out = output_reserve(line.handle);
+    line.end = line.out + LINE_ROOM;
+}
+// Room for a piece of at most n bytes (n at most LINE_ROOM).
+inline void line_room(LineCursor& line, std::size_t n) {
+    if (static_cast<std::size_t>(line.end - line.out) < n) line_break(line);
+}
+// A piece of at most bound bytes, made by make(at) (which returns its end): in the
+// line, or, when longer than any direct line, in a work buffer written out between
+// the parts before and after it.
+template <typename Make>
+void put_piece(LineCursor& line, std::size_t bound, Make make) {
+    if (bound <= LINE_ROOM) {
+        line_room(line, bound);
+        line.out = make(line.out);
+        return;
+    }
+    output_commit(line.out);
+    char work[STRUCT_LINE_SIZE];
+    *make(static_cast<char*>(work)) = 0;
+    write_text(line.handle, static_cast<const char*>(work));
+    line.out = output_reserve(line.handle);
+    line.end = line.out + LINE_ROOM;
+}
+// The line ends with its LF, in its last part.
+inline void line_end(LineCursor& line) {
+    line_room(line, 1);
+    *line.out++ = '\n';
+    if (line.lf_inside) {
+        output_commit(line.out);
+    } else {
+        output_commit_line(line.out);
+    }
+}
 
-// Where a line is written: in place in the output buffer when its bound fits a
-// direct line, else in the work buffer, then written out. start is where it begins.
+// A line whose bound is known before it is written: in place in the output buffer
+// when the bound fits a direct line, else in the work buffer, then written out.
+// start is where it begins.
 struct LineSpace {
     char* start;
     bool direct;
 };
-inline bool fits_direct(std::size_t bound) { return bound + COPY_SLACK < DIRECT_LINE_LIMIT; }
 LineSpace line_space(const DecodeState& state, std::size_t bound, char* work) {
-    if (fits_direct(bound)) return LineSpace{output_reserve(state.setup.out), true};
+    if (bound <= LINE_ROOM) return LineSpace{output_reserve(state.setup.out), true};
     return LineSpace{work, false};
 }
 // end is one past the line's LF, and the LF its one line end when lf_last.
@@ -180,9 +234,12 @@ inline char* put_at(char* out, const char (&literal)[N]) {
     return out + N - 1;
 }
 
-inline char* put_at(char* out, const KeyText& key) {
-    __builtin_memcpy(out, key.text, sizeof key.text);  // the whole array: a fixed copy is the cheaper
-    return out + key.length;
+// Copies of a whole array: a fixed copy is the cheaper.
+template <std::size_t N>
+inline char* put_array_at(char* out, const char (&text)[N], std::size_t length) {
+    static_assert(N <= COPY_SLACK);
+    __builtin_memcpy(out, text, N);
+    return out + length;
 }
 
 inline char* put_bytes_at(char* out, const char* text, std::size_t n) {
@@ -190,12 +247,27 @@ inline char* put_bytes_at(char* out, const char* text, std::size_t n) {
     return out + n;
 }
 
-// A field's text as it stands, by one fixed copy of its array.
-inline char* put_shown_at(char* out, const MessageField& field) {
-    static_assert(sizeof field.shown <= COPY_SLACK);
-    __builtin_memcpy(out, field.shown, sizeof field.shown);
-    return out + field.length;
+// A run of text in a few moves of fixed size (the last ones overlapping): the
+// library's copy of a length it cannot know is a string instruction, which costs
+// more than the copy on the short texts of a message.
+inline char* put_run_at(char* out, const char* text, std::size_t n) {
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) __builtin_memcpy(out + i, text + i, 16);
+        __builtin_memcpy(out + n - 16, text + n - 16, 16);
+    } else if (n >= 8) {
+        __builtin_memcpy(out, text, 8);
+        __builtin_memcpy(out + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+        __builtin_memcpy(out, text, 4);
+        __builtin_memcpy(out + n - 4, text + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
+    }
+    return out + n;
 }
+
+// A field's text as it stands.
+inline char* put_shown_at(char* out, const MessageField& field) { return put_array_at(out, field.shown, field.length); }
 
 // A command's three digits, in quotes.
 inline char* put_cmd_at(char* out, std::uint16_t cmd) {
@@ -217,7 +289,8 @@ inline char* put_id_at(char* out, std::uint16_t id) {
 
 inline char* put_signed_at(char* out, std::int32_t value) {
     if (value < 0) *out++ = '-';
-    return json_number_at(out, value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value));
+    return json_small_number_at(out,
+                                value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value));
 }
 
 inline char* put_word_at(char* out, const Osw& word) {
@@ -243,31 +316,61 @@ inline char* put_raw_at(char* out, const Osw& word) {
 
 // The time of the latest time stamp: "2001-11-15T20:20", digits and separators only.
 inline char* put_time_at(char* out, const DecodeState& state) {
-    static_assert(sizeof state.last_time == 20);
-    __builtin_memcpy(out, state.last_time, sizeof state.last_time);  // a fixed copy is the cheaper
-    return out + state.last_time_length;
+    return put_array_at(out, state.last_time, state.last_time_length);
+}
+
+inline char* put_digits_at(char* out, const DecimalText& number) {
+    return put_array_at(out, number.digits, number.length);
+}
+
+// Adding to the last two digits covers the lines of nearly every message: its
+// record and offset are a few past those of the one before.
+[[gnu::always_inline]] inline void step_digits(DecimalText& number, std::uint64_t value) {
+    const std::uint64_t add = value - number.value;
+    if (value >= number.value && add < 100 && number.length >= 2) {
+        char* const low = number.digits + number.length - 2;
+        const unsigned sum =
+            static_cast<unsigned>(low[0] - '0') * 10 + static_cast<unsigned>(low[1] - '0') + static_cast<unsigned>(add);
+        number.value = value;
+        if (sum < 100) {
+            __builtin_memcpy(low, decimal_pairs.pairs[sum], 2);
+            return;
+        }
+        __builtin_memcpy(low, decimal_pairs.pairs[sum - 100], 2);
+        for (char* digit = low; digit != number.digits;) {
+            --digit;
+            if (*digit != '9') {
+                ++*digit;
+                return;
+            }
+            *digit = '0';
+        }
+    }
+    number.length = static_cast<std::uint8_t>(json_number_at(number.digits, value) - number.digits);
+    number.value = value;
+}
+
+// The record number and offset of a message's lines, those of the head record
+// (every record read waits in the queue in order, so the entries are the latest
+// ones read), become the digits the lines write. This and the start of a line are
+// made in line with the writer of each line: as calls they cost two percent of a
+// JSON run.
+[[gnu::always_inline]] inline void advance_line_place(DecodeState& state) {
+    const auto record = static_cast<std::uint32_t>(state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1);
+    step_digits(state.line_record, record);
+    step_digits(state.line_offset, static_cast<std::uint64_t>(state.offsets[record % OFFSET_RING_SIZE]));
 }
 
 // {"type":..,"record":..,"offset":..,"time":..  (type quoted, without its object)
-// The record number and offset of a message's lines: those of the head record.
-struct LinePosition {
-    std::uint32_t record;
-    std::uint64_t offset;
-};
-LinePosition line_position(const DecodeState& state) {
-    const std::uint32_t record = head_record(state);
-    return LinePosition{record, static_cast<std::uint64_t>(record_offset(state, record))};
-}
-
 template <std::size_t N>
-char* put_common_at(char* out, const DecodeState& state, const char (&type)[N], const LinePosition& position) {
+[[gnu::always_inline]] inline char* put_common_at(char* out, const DecodeState& state, const char (&type)[N]) {
     static_assert(N - 1 <= 24 - 8);
     out = put_at(out, "{\"type\":");
     out = put_at(out, type);
     out = put_at(out, ",\"record\":");
-    out = json_number_at(out, position.record);
+    out = put_digits_at(out, state.line_record);
     out = put_at(out, ",\"offset\":");
-    out = json_number_at(out, position.offset);
+    out = put_digits_at(out, state.line_offset);
     out = put_at(out, ",\"time\":");
     if (state.last_time[0] != 0) {
         // Digits, '-', 'T' and ':' only: no escape to look for.
@@ -280,114 +383,112 @@ char* put_common_at(char* out, const DecodeState& state, const char (&type)[N], 
     return out;
 }
 
-// A plain text in its quotes as it stands, any other through the escaping writer.
-inline char* put_text_at(char* out, const char* text, std::size_t n, bool plain) {
-    if (!plain) return json_string_at(out, text, n);
-    *out++ = '"';
-    out = put_bytes_at(out, text, n);
-    *out++ = '"';
-    return out;
-}
-
-// Marks the text fields that need no escape, and returns the bound of the fields
-// object. (Only JSON asks, so the other forms never look at the letters.)
-std::size_t prepare_fields(MessageFields& fields, const StructuredNames& names) {
-    std::size_t bound = 2;
-    for (std::size_t i = 0; i < fields.count; ++i) {
-        MessageField& field = fields.items[i];
-        const auto name = static_cast<std::size_t>(field.name);
-        bound += 1 + names.field_keys[name].length;
-        switch (field.form) {
-        case FieldForm::id:
-            bound += field.length + 3 + names.field_dec_keys[name].length + U32_LIMIT;
-            break;
-        case FieldForm::number:
-            bound += 1 + U32_LIMIT;
-            break;
-        case FieldForm::text:
-            if (!field.plain) field.plain = json_plain_length(field.shown, field.length) == field.length;
-            bound += (field.plain ? field.length : 6 * field.length) + 2;
-            break;
-        case FieldForm::flag:
-            bound += 5;
-            break;
-        }
+// A JSON text in its quotes: as it stands when plain, else through the escaping
+// writer.
+void put_text(LineCursor& line, const char* text, std::size_t n, bool plain) {
+    if (!plain) {
+        put_piece(line, 6 * n + 2, [&](char* out) { return json_string_at(out, text, n); });
+        return;
     }
-    return bound;
+    line_room(line, n + 2);
+    *line.out++ = '"';
+    line.out = put_run_at(line.out, text, n);
+    *line.out++ = '"';
 }
+static_assert(PRINT_BUFFER_SIZE + 2 <= LINE_ROOM);
+static_assert(6 * PRINT_BUFFER_SIZE + 3 <= STRUCT_LINE_SIZE);
 
-char* put_fields_at(char* out, const DecodeState& state) {
+// The bound of a field: its keys at their longest, its shown text, its value.
+constexpr std::size_t FIELD_LIMIT = sizeof(FieldKeys::open) + sizeof(FieldKeys::dec) + U32_LIMIT + 2;
+constexpr std::size_t PLAIN_FIELD_LIMIT = FIELD_LIMIT + FIELD_TEXT_SIZE;
+constexpr std::size_t ESCAPED_FIELD_LIMIT = FIELD_LIMIT + 6 * FIELD_TEXT_SIZE;
+static_assert(ESCAPED_FIELD_LIMIT <= LINE_ROOM);
+
+// ,"fields":{...}: each field after a comma, the first one's made the brace.
+void put_fields(LineCursor& line, const DecodeState& state) {
     const MessageFields& fields = state.fields;
-    *out++ = '{';
+    line_room(line, 12);
+    line.out = put_at(line.out, ",\"fields\":");
+    if (fields.count == 0) {
+        line.out = put_at(line.out, "{}");
+        return;
+    }
     for (std::size_t i = 0; i < fields.count; ++i) {
         const MessageField& field = fields.items[i];
-        const auto name = static_cast<std::size_t>(field.name);
-        if (i != 0) *out++ = ',';
-        out = put_at(out, state.names.field_keys[name]);
+        const FieldKeys& keys = state.names.field_keys[static_cast<std::size_t>(field.name)];
+        line_room(line, field.plain ? PLAIN_FIELD_LIMIT : ESCAPED_FIELD_LIMIT);
+        char* out = line.out;
+        __builtin_memcpy(out, keys.open, sizeof keys.open);
+        if (i == 0) *out = '{';
         switch (field.form) {
         case FieldForm::id:
             // Hexadecimal digits only: no escape to look for.
-            *out++ = '"';
-            out = put_shown_at(out, field);
-            *out++ = '"';
-            *out++ = ',';
-            out = put_at(out, state.names.field_dec_keys[name]);
-            out = json_number_at(out, static_cast<std::uint32_t>(field.value));
+            out = put_shown_at(out + keys.open_length, field);
+            out = put_array_at(out, keys.dec, keys.dec_length);
+            out = json_small_number_at(out, static_cast<std::uint32_t>(field.value));
             break;
         case FieldForm::number:
-            out = put_signed_at(out, field.value);
+            out = put_signed_at(out + keys.open_length - 1, field.value);
             break;
         case FieldForm::text:
             if (field.plain) {
-                *out++ = '"';
-                out = put_shown_at(out, field);
+                out = put_shown_at(out + keys.open_length, field);
                 *out++ = '"';
             } else {
-                out = json_string_at(out, field.shown, field.length);
+                out = json_string_at(out + keys.open_length - 1, field.shown, field.length);
             }
             break;
         case FieldForm::flag:
+            out += keys.open_length - 1;
             out = field.value != 0 ? put_at(out, "true") : put_at(out, "false");
             break;
         }
+        line.out = out;
     }
-    *out++ = '}';
-    return out;
+    line_room(line, 1);
+    *line.out++ = '}';
 }
 
-void write_json_note(DecodeState& state, std::size_t i, const LinePosition& position, char* work) {
+void write_json_note(DecodeState& state, std::size_t i) {
     const HeldNotes& notes = state.notes;
     const char* body = nullptr;
     std::size_t length = 0;
     note_body(notes, i, &body, &length);
-    const bool plain = notes.plain[i];
-    const std::size_t bound = COMMON_LIMIT + 8 + 2 + sizeof(KeyText::text) + 8 + (plain ? length : 6 * length) + 2 + 2;
-    const LineSpace space = line_space(state, bound, work);
-    char* out = space.start;
+    LineCursor line = line_start(state);
     if (notes.kinds[i] == NoteKind::fleet_map) {
-        out = put_common_at(out, state, "\"fleet_map_note\"", position);
+        line.out = put_common_at(line.out, state, "\"fleet_map_note\"");
     } else {
-        out = put_common_at(out, state, "\"alert\"", position);
-        out = put_at(out, ",\"kind\":");
+        line.out = put_common_at(line.out, state, "\"alert\"");
+        line.out = put_at(line.out, ",\"kind\":");
         const Text kind = note_kind_name(notes.kinds[i]);
         const char* plain_kind = kind.str();
-        out = json_string_at(out, plain_kind, text_length(Text(plain_kind)));
+        line.out = json_string_at(line.out, plain_kind, text_length(Text(plain_kind)));
     }
-    out = put_at(out, ",\"text\":");
-    out = put_text_at(out, body, length, plain);
-    out = put_at(out, "}\n");
-    line_done(state, space, out, true);
+    line.out = put_at(line.out, ",\"text\":");
+    put_text(line, body, length, notes.plain[i]);
+    line_room(line, 1);
+    *line.out++ = '}';
+    line_end(line);
 }
 
-// A message object in two parts: up to its words, then its fields and its end.
-char* put_message_head_at(char* out, const DecodeState& state, const LinePosition& position, const RuleRow* row,
-                          int words, const MessageText& text, std::size_t length) {
-    out = put_common_at(out, state, "\"message\"", position);
-    out = put_at(out, ",\"name\":");
-    out = put_at(out, message_name_key(state, row));
-    out = put_at(out, ",\"text\":");
-    out = put_text_at(out, text.text, length, text.plain);
-    out = put_at(out, ",\"words\":[");
+// The start of a message object, its name and the keys around it fit any direct line.
+static_assert(COMMON_LIMIT + sizeof(NameKey::text) <= LINE_ROOM);
+static_assert(10 + 2 * WORD_OBJECT_LIMIT + 2 <= LINE_ROOM);
+
+void write_json_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
+    advance_line_place(state);
+    for (std::size_t i = 0; i < state.notes.count; ++i) write_json_note(state, i);
+    std::size_t length = text.length;
+    if (length > PRINT_BUFFER_SIZE) length = PRINT_BUFFER_SIZE;
+    // A handler's text is looked at here: most need no escape either.
+    const bool plain = text.plain || json_plain_length(text.text, length) == length;
+    const NameKey& name = message_name_key(state, row);
+    LineCursor line = line_start(state);
+    line.out = put_common_at(line.out, state, "\"message\"");
+    line.out = put_array_at(line.out, name.text, name.length);
+    put_text(line, text.text, length, plain);
+    line_room(line, 10 + 2 * WORD_OBJECT_LIMIT + 2);
+    char* out = put_at(line.out, ",\"words\":[");
     out = put_word_at(out, state.queue.entries[0]);
     const Osw* second = words == 2 ? second_word(state) : nullptr;
     if (second != nullptr) {
@@ -395,111 +496,97 @@ char* put_message_head_at(char* out, const DecodeState& state, const LinePositio
         out = put_word_at(out, *second);
     }
     *out++ = ']';
-    return out;
-}
-
-char* put_message_tail_at(char* out, const DecodeState& state) {
-    out = put_at(out, ",\"fields\":");
-    out = put_fields_at(out, state);
-    return put_at(out, "}\n");
-}
-
-void write_json_message(DecodeState& state, const RuleRow* row, int words, const MessageText& text) {
-    const LinePosition position = line_position(state);
-    char work[STRUCT_LINE_SIZE];
-    for (std::size_t i = 0; i < state.notes.count; ++i) write_json_note(state, i, position, work);
-    std::size_t length = text.length;
-    if (length > PRINT_BUFFER_SIZE) length = PRINT_BUFFER_SIZE;
-    const std::size_t head_bound = COMMON_LIMIT + 8 + message_name_key(state, row).length + 8 +
-                                   (text.plain ? length : 6 * length) + 2 + 10 + 2 * WORD_OBJECT_LIMIT + 1;
-    const std::size_t tail_bound = 11 + prepare_fields(state.fields, state.names) + 2;
-    const std::uint16_t out = state.setup.out;
-    if (fits_direct(head_bound + tail_bound)) {
-        char* const line = output_reserve(out);
-        output_commit_line(put_message_tail_at(put_message_head_at(line, state, position, row, words, text, length), state));
-    } else if (fits_direct(head_bound) && fits_direct(tail_bound)) {
-        // Two pieces of one line, the first without a line end.
-        output_commit(put_message_head_at(output_reserve(out), state, position, row, words, text, length));
-        output_commit_line(put_message_tail_at(output_reserve(out), state));
-    } else {
-        char* const end = put_message_tail_at(put_message_head_at(work, state, position, row, words, text, length), state);
-        *end = 0;
-        write_text(out, static_cast<const char*>(work));
-    }
+    line.out = out;
+    put_fields(line, state);
+    line_room(line, 1);
+    *line.out++ = '}';
+    line_end(line);
 }
 
 // The CSV columns radio, talkgroup, channel and site: the values of each class,
-// joined by blanks, digits only, so no column needs quotes. One pass over the fields
-// sorts them into the columns' work space, bound by every field in one column.
-constexpr std::size_t CLASS_COLUMN_SIZE = MESSAGE_FIELD_LIMIT * (FIELD_TEXT_SIZE + 12);
-char* put_classes_at(char* out, const MessageFields& fields) {
-    char columns[4][CLASS_COLUMN_SIZE];
-    std::size_t used[4] = {};
-    bool started[4] = {};  // a value shown as nothing (cut from the text) still takes its blank
-    for (std::size_t i = 0; i < fields.count; ++i) {
-        const MessageField& field = fields.items[i];
-        std::size_t column = 0;
-        switch (field_class(field.name)) {
-        case FieldClass::other:
-            continue;
-        case FieldClass::radio:
-            column = 0;
-            break;
-        case FieldClass::talkgroup:
-            column = 1;
-            break;
-        case FieldClass::channel:
-            column = 2;
-            break;
-        case FieldClass::site:
-            column = 3;
-            break;
-        }
-        char* p = columns[column] + used[column];
-        if (started[column]) *p++ = ' ';
-        started[column] = true;
-        if (field.form == FieldForm::number) {
-            p = put_signed_at(p, field.value);
-        } else {
-            p = put_shown_at(p, field);
-        }
-        used[column] = static_cast<std::size_t>(p - columns[column]);
-    }
-    for (std::size_t column = 0; column < 4; ++column) {
-        *out++ = ',';
-        out = put_bytes_at(out, columns[column], used[column]);
-    }
-    return out;
+// joined by blanks, digits only, so no column needs quotes. A value shown as
+// nothing (cut from the text) still takes its blank.
+constexpr std::size_t CLASS_VALUE_LIMIT = FIELD_TEXT_SIZE + 12;
+
+// The column of a field, 1 to 4, or 0 for none.
+inline std::size_t class_column(const MessageField& field) {
+    static_assert(static_cast<int>(FieldClass::other) == 0 && static_cast<int>(FieldClass::radio) == 1 &&
+                  static_cast<int>(FieldClass::talkgroup) == 2 && static_cast<int>(FieldClass::channel) == 3 &&
+                  static_cast<int>(FieldClass::site) == 4);
+    return static_cast<std::size_t>(field_class(field.name));
 }
 
-void write_csv_message(DecodeState& state, int words, const MessageText& text, const RuleRow* row) {
-    const MessageFields& fields = state.fields;
-    const HeldNotes& notes = state.notes;
-    const KeyText& name = message_name_key(state, row);
-    const char* options = "";
-    std::size_t options_length = 0;
-    std::size_t bound = 2 * NUMBER_LIMIT + TIME_TEXT_SIZE + 2 * 10 + 3 + name.length + 11 + 4;
+inline char* put_class_value_at(char* out, const MessageField& field) {
+    if (field.form == FieldForm::number) return put_signed_at(out, field.value);
+    return put_shown_at(out, field);
+}
+
+// The columns from one pass that sorts the fields into them.
+void put_sorted_classes(LineCursor& line, const MessageFields& fields) {
+    std::uint8_t members[4][MESSAGE_FIELD_LIMIT];
+    std::size_t counts[4] = {};
     for (std::size_t i = 0; i < fields.count; ++i) {
-        const MessageField& field = fields.items[i];
-        bound += field.length + 1 + NUMBER_LIMIT + 1;
-        if (field.name == FieldName::options) {
-            options = field.shown;
-            options_length = field.length;
+        const std::size_t column = class_column(fields.items[i]);
+        if (column != 0) members[column - 1][counts[column - 1]++] = static_cast<std::uint8_t>(i);
+    }
+    for (std::size_t column = 0; column < 4; ++column) {
+        line_room(line, 1);
+        *line.out++ = ',';
+        for (std::size_t k = 0; k < counts[column]; ++k) {
+            line_room(line, CLASS_VALUE_LIMIT);
+            if (k != 0) *line.out++ = ' ';
+            line.out = put_class_value_at(line.out, fields.items[members[column][k]]);
         }
     }
-    bound += 2 * options_length + 3 + (text.plain ? text.length : 2 * text.length) + 3;
-    bool lf_last = text.plain;
-    for (std::size_t i = 0; i < notes.count; ++i) {
-        bound += 2 * notes.lengths[i] + 3;
-        lf_last = lf_last && notes.plain[i];
+}
+
+// The columns, and the call options (for their own column). A message names its
+// values in the order of the columns nearly always (radio before talkgroup before
+// channel), and then one pass writes them as it goes.
+const MessageField* put_csv_classes(LineCursor& line, const MessageFields& fields) {
+    const MessageField* options = nullptr;
+    for (std::size_t i = 0; i < fields.count; ++i)
+        if (fields.items[i].name == FieldName::options) options = &fields.items[i];
+    const std::size_t bound = 4 + fields.count * CLASS_VALUE_LIMIT;
+    if (bound > LINE_ROOM) {
+        put_sorted_classes(line, fields);
+        return options;
     }
-    char work[STRUCT_LINE_SIZE];
-    const LineSpace space = line_space(state, bound, work);
-    const LinePosition position = line_position(state);
-    char* out = json_number_at(space.start, position.record);
+    line_room(line, bound);
+    char* out = line.out;
+    std::size_t opened = 0;  // columns begun by their comma; the last one holds a value
+    for (std::size_t i = 0; i < fields.count; ++i) {
+        const MessageField& field = fields.items[i];
+        const std::size_t column = class_column(field);
+        if (column == 0) continue;
+        if (column < opened) {
+            put_sorted_classes(line, fields);
+            return options;
+        }
+        if (column == opened) {
+            *out++ = ' ';
+        } else {
+            for (; opened < column; ++opened) *out++ = ',';
+        }
+        out = put_class_value_at(out, field);
+    }
+    for (; opened < 4; ++opened) *out++ = ',';
+    line.out = out;
+    return options;
+}
+
+// record, offset, time, the raw words, the name: digits, names and separators only,
+// so no column needs quotes.
+constexpr std::size_t CSV_START_LIMIT = 2 * NUMBER_LIMIT + TIME_TEXT_SIZE + 2 * 10 + 3 + LONGEST_ROW_NAME + 8;
+static_assert(CSV_START_LIMIT <= LINE_ROOM);
+
+void write_csv_message(DecodeState& state, int words, const MessageText& text, const RuleRow* row) {
+    const HeldNotes& notes = state.notes;
+    advance_line_place(state);
+    LineCursor line = line_start(state);
+    char* out = put_digits_at(line.out, state.line_record);
     *out++ = ',';
-    out = json_number_at(out, position.offset);
-    // The time, raw forms, names and IDs hold no comma, quote or line end.
+    out = put_digits_at(out, state.line_offset);
     *out++ = ',';
     out = put_time_at(out, state);
     *out++ = ',';
@@ -510,27 +597,43 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
         out = put_raw_at(out, *second);
     }
     *out++ = ',';
-    out = put_bytes_at(out, name.text + 1, name.length - 2u);  // without its quotes
-    out = put_classes_at(out, fields);
-    *out++ = ',';
-    out = csv_field_at(out, options, options_length);
-    *out++ = ',';
+    const NameKey& name = message_name_key(state, row);
+    line.out = put_bytes_at(out, name.text + NAME_KEY_BEFORE, name.length - NAME_KEY_BEFORE - NAME_KEY_AFTER);
+    const MessageField* const options = put_csv_classes(line, state.fields);
+    line_room(line, 2 * FIELD_TEXT_SIZE + 4);
+    *line.out++ = ',';
+    if (options != nullptr) {
+        line.out = options->plain ? csv_plain_field_at(line.out, options->shown, options->length)
+                                  : csv_field_at(line.out, options->shown, options->length);
+    }
+    *line.out++ = ',';
     if (text.plain) {
-        *out++ = '"';
-        out = put_bytes_at(out, text.text, text.length);
-        *out++ = '"';
+        put_piece(line, text.length + 2, [&](char* at) {
+            *at++ = '"';
+            at = put_run_at(at, text.text, text.length);
+            *at++ = '"';
+            return at;
+        });
     } else {
-        out = csv_quoted_at(out, text.text, text.length);
+        line.lf_inside = true;
+        put_piece(line, 2 * text.length + 2, [&](char* at) { return csv_quoted_at(at, text.text, text.length); });
     }
     // The notes and alerts of the message, joined by " | ".
-    *out++ = ',';
+    line_room(line, 1);
+    *line.out++ = ',';
     if (notes.count == 1) {
         const char* body = nullptr;
         std::size_t length = 0;
         note_body(notes, 0, &body, &length);
-        out = csv_field_at(out, body, length);
+        if (notes.plain[0]) {
+            put_piece(line, length + 2, [&](char* at) { return csv_plain_field_at(at, body, length); });
+        } else {
+            line.lf_inside = true;
+            put_piece(line, 2 * length + 2, [&](char* at) { return csv_field_at(at, body, length); });
+        }
     } else if (notes.count > 1) {
         char joined[HELD_NOTE_LIMIT * (NOTE_TEXT_SIZE + 3)];
+        static_assert(2 * sizeof joined + 3 <= STRUCT_LINE_SIZE);  // the work buffer holds them quoted
         std::size_t used = 0;
         for (std::size_t i = 0; i < notes.count; ++i) {
             const char* body = nullptr;
@@ -542,11 +645,11 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
             }
             std::memcpy(joined + used, body, length);
             used += length;
+            line.lf_inside = line.lf_inside || !notes.plain[i];
         }
-        out = csv_field_at(out, joined, used);
+        put_piece(line, 2 * used + 2, [&](char* at) { return csv_field_at(at, joined, used); });
     }
-    *out++ = '\n';
-    line_done(state, space, out, lf_last);
+    line_end(line);
 }
 
 bool list_holds(const FilterList& list, std::int32_t value) {
@@ -587,19 +690,22 @@ bool template_plain(const RuleRow& row) {
 
 void prepare_structured_names(StructuredNames& names) {
     for (std::size_t i = 0; i < FIELD_NAME_COUNT; ++i) {
-        make_key(names.field_keys[i], field_name_text(static_cast<FieldName>(i)), "", true);
-        make_key(names.field_dec_keys[i], field_name_text(static_cast<FieldName>(i)), "_dec", true);
+        FieldKeys& keys = names.field_keys[i];
+        const Text name = field_name_text(static_cast<FieldName>(i));
+        keys.open_length = make_key(keys.open, sizeof keys.open, ",\"", name, "\":\"");
+        keys.dec_length = make_key(keys.dec, sizeof keys.dec, "\",\"", name, "_dec\":");
     }
-    for (std::size_t i = 0; i < ROW_NAME_COUNT; ++i)
-        make_key(names.row_names[i], row_name_text(static_cast<RowName>(i)), "", false);
+    for (std::size_t i = 0; i < ROW_NAME_COUNT; ++i) make_name_key(names.row_names[i], row_name_text(static_cast<RowName>(i)));
     for (std::size_t i = 0; i < MAIN_RULE_COUNT; ++i) names.plain_main[i] = template_plain(main_rules[i]);
     for (std::size_t i = 0; i < PAIR_RULE_COUNT; ++i) names.plain_pair[i] = template_plain(pair_rules[i]);
     for (std::size_t i = 0; i < CODE_MESSAGE_COUNT; ++i)
-        make_key(names.code_names[i], code_message_name(static_cast<CodeMessage>(i)), "", false);
+        make_name_key(names.code_names[i], code_message_name(static_cast<CodeMessage>(i)));
     for (std::int8_t& wanted : names.row_wanted) wanted = -1;
     for (std::int8_t& wanted : names.code_wanted) wanted = -1;
     mark_emergency_names(names);
 }
+
+void advance_digits(DecimalText& number, std::uint64_t value) { step_digits(number, value); }
 
 namespace {
 
@@ -732,7 +838,7 @@ void write_structured_message(DecodeState& state, const RuleRow* row, int words,
 
 void write_structured_marker(DecodeState& state) {
     const Osw& head = state.queue.entries[0];
-    const LinePosition position = line_position(state);
+    advance_line_place(state);
     char work[STRUCT_LINE_SIZE];
     char text[PRINT_BUFFER_SIZE];
     const char* body = nullptr;
@@ -746,18 +852,18 @@ void write_structured_marker(DecodeState& state) {
     const LineSpace space = line_space(state, COMMON_LIMIT + WORD_OBJECT_LIMIT + 12 + 6 * length + 4, work);
     char* out = space.start;
     if (head.cmd == CMD_IDLE) {
-        out = put_common_at(out, state, "\"idle\"", position);
+        out = put_common_at(out, state, "\"idle\"");
         out = put_at(out, ",\"words\":[");
         out = put_word_at(out, head);
         *out++ = ']';
     } else if (time_stamp) {
-        out = put_common_at(out, state, "\"time_stamp\"", position);
+        out = put_common_at(out, state, "\"time_stamp\"");
         out = put_at(out, ",\"text\":");
         out = json_string_at(out, body, length);
     } else if (head.gap_kind == GAP_OTHER) {
-        out = put_common_at(out, state, "\"gap\"", position);
+        out = put_common_at(out, state, "\"gap\"");
     } else {
-        out = put_common_at(out, state, "\"no_word\"", position);
+        out = put_common_at(out, state, "\"no_word\"");
         out = head.status == STATUS_F ? put_at(out, ",\"kind\":\"F\"") : put_at(out, ",\"kind\":\"B\"");
     }
     out = put_at(out, "}\n");

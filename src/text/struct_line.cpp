@@ -320,6 +320,15 @@ char* csv_field_at(char* out, const char* text, std::size_t n) {
     return out + n;
 }
 
+char* csv_plain_field_at(char* out, const char* text, std::size_t n) {
+    const bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ' || std::memchr(text, ',', n) != nullptr);
+    if (quote) *out++ = '"';
+    std::memcpy(out, text, n);
+    out += n;
+    if (quote) *out++ = '"';
+    return out;
+}
+
 namespace {
 
 // The field in its quotes, each '"' doubled: the runs between them copied whole.

@@ -263,6 +263,43 @@ void json_number(StructLine& line, std::int64_t value);
 // wrote and write no zero.
 char* json_string_at(char* out, const char* text, std::size_t n);
 char* json_number_at(char* out, std::uint64_t value);
+// "00" to "99", for numbers written two digits at a time.
+struct DecimalPairs {
+    char pairs[100][2];
+};
+constexpr DecimalPairs make_decimal_pairs() {
+    DecimalPairs table{};
+    for (int i = 0; i < 100; ++i) {
+        table.pairs[i][0] = static_cast<char>('0' + i / 10);
+        table.pairs[i][1] = static_cast<char>('0' + i % 10);
+    }
+    return table;
+}
+inline constexpr DecimalPairs decimal_pairs = make_decimal_pairs();
+// json_number_at in line for the values of a message's fields, which are mostly
+// below 100000 (IDs, channels, status numbers): a call costs more than their digits.
+inline char* json_small_number_at(char* out, std::uint32_t value) {
+    if (value >= 100000) return json_number_at(out, value);
+    if (value < 10) {
+        *out = static_cast<char>('0' + value);
+        return out + 1;
+    }
+    if (value < 100) {
+        __builtin_memcpy(out, decimal_pairs.pairs[value], 2);
+        return out + 2;
+    }
+    if (value >= 10000) {
+        *out++ = static_cast<char>('0' + value / 10000);
+        value %= 10000;
+    } else if (value < 1000) {
+        *out = static_cast<char>('0' + value / 100);
+        __builtin_memcpy(out + 1, decimal_pairs.pairs[value % 100], 2);
+        return out + 3;
+    }
+    __builtin_memcpy(out, decimal_pairs.pairs[value / 100], 2);
+    __builtin_memcpy(out + 2, decimal_pairs.pairs[value % 100], 2);
+    return out + 4;
+}
 // How many bytes from the start of text need no JSON escape (n when none does).
 std::size_t json_plain_length(const char* text, std::size_t n);
 // A string of exactly digits upper-case hexadecimal digits (at most 4).
@@ -303,3 +340,6 @@ void csv_number(StructLine& line, std::int64_t value);
 // sure of the room (2 n + 2 bytes): they return the end and write no zero.
 char* csv_field_at(char* out, const char* text, std::size_t n);
 char* csv_quoted_at(char* out, const char* text, std::size_t n);
+// csv_field_at for a text known to hold no quote, CR or LF (one that needs no JSON
+// escape): only a comma or a blank at either end asks for the quotes.
+char* csv_plain_field_at(char* out, const char* text, std::size_t n);

@@ -1,7 +1,8 @@
-// Structured lines of a message: JSON written in place in the output buffer, in two
-// pieces or through a work buffer by its length, a CSV row, and the ID fields that
-// handlers add.
+// Structured lines of a message: JSON written in place in the output buffer, in
+// parts or through a work buffer by its length, a CSV row, the digits of its record
+// and offset, and the ID fields that handlers add.
 #include <string>
+#include <vector>
 
 #include "decode/decode_internal.h"
 #include "decode/decode_test_util.h"
@@ -125,6 +126,32 @@ TEST(StructuredFields, IdFieldsShowTheDigitsOfTheirFormat) {
             ASSERT_EQ(fields.count, 1u);
             EXPECT_EQ(std::string(fields.items[0].shown, fields.items[0].length), expected);
             EXPECT_EQ(fields.items[0].value, value);
+        }
+    }
+}
+
+// The digits of a line's record and offset are carried from one line to the next:
+// each step, up or down, small or large, across a carry or into a new digit, must
+// leave the digits of the new value.
+TEST(StructuredDigits, EveryStepLeavesTheDigitsOfTheNewValue) {
+    const struct {
+        const char* name;
+        std::vector<std::uint64_t> values;
+    } cases[] = {
+        {"one digit to two", {1, 2, 9, 10, 11, 19, 20}},
+        {"steps below 100 that carry", {98, 99, 100, 101, 199, 200, 1099, 1100, 1199, 1298}},
+        {"carries through nines into a new digit", {999, 1000, 9990, 10000, 99999, 100098}},
+        {"a step of 99, and of 100", {4000, 4099, 4199, 4299}},
+        {"back down, and not at all", {500, 499, 499, 12, 7, 0, 0, 3}},
+        {"large jumps", {3, 1000003, 4294967295ULL, 4294967296ULL, 18446744073709551615ULL, 12}},
+        {"four-byte offsets", {0, 4, 8, 12, 96, 100, 104, 9996, 10000}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecimalText number;
+        for (const std::uint64_t value : c.values) {
+            advance_digits(number, value);
+            EXPECT_EQ(std::string(number.digits, number.length), std::to_string(value));
         }
     }
 }

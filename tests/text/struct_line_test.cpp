@@ -113,10 +113,19 @@ TEST(StructLine, CsvFields) {
         {"cr\r", "\"cr\r\""},
         {" lead", "\" lead\""},
         {"trail ", "\"trail \""},
+        {"emergency, encrypted", "\"emergency, encrypted\""},
+        {"the next line's ID 1B43 is checked, at the end,", "\"the next line's ID 1B43 is checked, at the end,\""},
+        {",", "\",\""},
+        {" ", "\" \""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(csv_of(c.text), c.csv);
+        // A text without quote, CR or LF takes the short way, to the same field.
+        if (c.text.find_first_of("\"\r\n") == std::string::npos) {
+            char out[64];
+            EXPECT_EQ(std::string(out, csv_plain_field_at(out, c.text.data(), c.text.size())), c.csv);
+        }
     }
     StructLine line;
     line_reset(line);
