@@ -181,8 +181,11 @@ struct DecodeState {
     const DecodeSetup& setup;
     SummaryFacts& facts;  // what the summary will report
     // ----- the words
-    OswWindow window{};
-    PendingQueue queue;
+    // Both start a cache line, so that no slot of the window and none of the first
+    // entries of the queue straddles two: a copy of a word that does waits for the
+    // store before it to finish, and every record is copied several times.
+    alignas(64) OswWindow window{};
+    alignas(64) PendingQueue queue;
     RecordPosition record_count = 0;           // records taken, the end-of-input iterations included
     RecordPosition last_nonword_position = 0;  // record_count before the latest no-word record
     // ----- what the handlers keep between words
