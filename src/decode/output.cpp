@@ -287,7 +287,17 @@ void pop_word(PendingQueue& queue) {
     if (queue.count <= 0) queue_empty();
     const std::int16_t left = static_cast<std::int16_t>(queue.count - 1);
     assert(left < static_cast<std::int16_t>(QUEUE_LIMIT));
-    for (std::int16_t i = 0; i < left; ++i) queue.entries[i] = queue.entries[i + 1];
+    // Entry by entry, in the widths an entry is stored with (its first four fields
+    // at once, then saved_cmd): the entries were mostly queued a moment ago, and a
+    // copy of the whole run in wider pieces, which the compiler makes of a plain
+    // loop, waits for those stores to finish.
+    Osw* const entries = queue.entries;
+    for (std::int16_t i = 0; i < left; ++i) {
+        std::uint64_t fields;
+        std::memcpy(&fields, &entries[i + 1], sizeof fields);
+        std::memcpy(&entries[i], &fields, sizeof fields);
+        entries[i].saved_cmd = entries[i + 1].saved_cmd;
+    }
     queue.count = left;
 }
 
