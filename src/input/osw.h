@@ -35,6 +35,9 @@ inline void osw_store(Osw& slot, std::uint16_t cmd, std::uint16_t id, std::uint1
     }
 }
 
+// Marks slot with another command, with the same one store.
+inline void osw_set_cmd(Osw& slot, std::uint16_t cmd) { osw_store(slot, cmd, slot.id, slot.status, slot.gap_kind); }
+
 // The four slots of a pass over the capture.
 struct OswWindow {
     Osw prev;      // the word decoded before cur
