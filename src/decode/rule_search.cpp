@@ -59,7 +59,7 @@ const RuleRow* find_rule(DecodeState& state) {
     const RuleIndex& index = pair ? pair_rule_index : main_rule_index;
     const unsigned form = group_flag_form(cur.status, next.status);
     const RuleCandidate* candidate =
-        pair ? index.candidates(next.id, cur.id, form) : index.candidates(cur.cmd, next.cmd, form);
+        pair ? index.candidates(next.id, cur.id, form) : index.command_candidates(cur.cmd, next.cmd, form);
     for (; candidate->position != CANDIDATES_END; ++candidate) {
         const RuleRow& row = index.rows[candidate->position];
         const RowTests& tests = index.tests[candidate->position];
