@@ -47,19 +47,13 @@ bool range_test_matches(const DecodeSetup& setup, std::uint16_t value, std::uint
     return range_passes(setup, range_test(test, high), value);
 }
 
-const RuleRow* find_rule(DecodeState& state) {
-    const DecodeSetup& setup = state.setup;
-    SummaryFacts& facts = state.facts;
-    ++facts.osw_search_count;
-    const Osw& cur = state.window.cur;
-    const Osw& next = state.window.next;
-    // Only the exact pair 0x308, 0x30B has a table of its own; 0x321 before 0x30B
-    // is searched in the main table like any other word.
-    const bool pair = cur.cmd == CMD_PAIR_FIRST && next.cmd == CMD_PAIR_SECOND;
-    const RuleIndex& index = pair ? pair_rule_index : main_rule_index;
-    const unsigned form = group_flag_form(cur.status, next.status);
-    const RuleCandidate* candidate =
-        pair ? index.candidates(next.id, cur.id, form) : index.command_candidates(cur.cmd, next.cmd, form);
+namespace {
+
+// The first candidate of the list that passes what the list left open. One copy for
+// each table, so that each reads its own rows and tests at fixed places.
+template <const RuleIndex& index>
+const RuleRow* first_passing(const DecodeSetup& setup, SummaryFacts& facts, const Osw& cur, const Osw& next,
+                             const RuleCandidate* candidate) {
     for (; candidate->position != CANDIDATES_END; ++candidate) {
         const RuleRow& row = index.rows[candidate->position];
         const RowTests& tests = index.tests[candidate->position];
@@ -77,4 +71,22 @@ const RuleRow* find_rule(DecodeState& state) {
     }
     facts.table_lookup_count += index.row_count;
     return nullptr;
+}
+
+}  // namespace
+
+const RuleRow* find_rule(DecodeState& state) {
+    const DecodeSetup& setup = state.setup;
+    SummaryFacts& facts = state.facts;
+    ++facts.osw_search_count;
+    const Osw& cur = state.window.cur;
+    const Osw& next = state.window.next;
+    const unsigned form = group_flag_form(cur.status, next.status);
+    // Only the exact pair 0x308, 0x30B has a table of its own; 0x321 before 0x30B
+    // is searched in the main table like any other word.
+    if (cur.cmd == CMD_PAIR_FIRST && next.cmd == CMD_PAIR_SECOND) {
+        return first_passing<pair_rule_index>(setup, facts, cur, next, pair_rule_index.candidates(next.id, cur.id, form));
+    }
+    return first_passing<main_rule_index>(setup, facts, cur, next,
+                                          main_rule_index.command_candidates(cur.cmd, next.cmd, form));
 }
