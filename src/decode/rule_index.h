@@ -64,8 +64,12 @@ struct RangeTest {
     std::uint16_t span = 0xFFFF;
     ExtraTest extra = ExtraTest::none;
 };
+// With the row's other two tests, so that a search reads these alone until a row
+// passes.
 struct RowTests {
     RangeTest fields[RULE_FIELD_COUNT];  // by RuleField
+    std::uint16_t kinds = 0;             // the system kinds the row applies to (row_kind_mask)
+    std::uint16_t nibble_test = 0;       // as the row has it
     constexpr const RangeTest& of(RuleField field) const { return fields[static_cast<std::size_t>(field)]; }
 };
 

@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "decode/decode_internal.h"
 #include "decode/rule_index.h"
 #include "decode/rule_tables.h"
 #include "input/osw.h"
@@ -127,6 +128,8 @@ constexpr RowTests row_tests(const RuleRow& row) {
     tests.fields[static_cast<std::size_t>(RuleField::next_cmd)] = range_test(row.next_cmd_test, row.next_cmd_high);
     tests.fields[static_cast<std::size_t>(RuleField::cur_id)] = range_test(row.id_test, row.id_high);
     tests.fields[static_cast<std::size_t>(RuleField::next_id)] = range_test(row.next_id_test, row.next_id_high);
+    tests.kinds = row_kind_mask(row);
+    tests.nibble_test = row.nibble_test;
     return tests;
 }
 

@@ -15,8 +15,7 @@ namespace {
 //    1  (unused)  S  N (unused) v v v v
 //   S: compare the subfleet number, else the low nibble; N: next.id, else cur.id;
 //   v: the value wanted. Bit 15 keeps a test of cur.id & 0xF == 0 non-zero.
-inline bool nibble_passes(const FleetMap& map, const RuleRow& row, const Osw& cur, const Osw& next) {
-    const std::uint16_t test = row.nibble_test;
+inline bool nibble_passes(const FleetMap& map, std::uint16_t test, const Osw& cur, const Osw& next) {
     if (test == 0) return true;
     const std::uint16_t id = (test & 0x0100) != 0 ? next.id : cur.id;
     const std::uint16_t part = (test & 0x0200) != 0 ? subfleet_number(map, id) : static_cast<std::uint16_t>(id & 0xF);
@@ -55,7 +54,6 @@ template <const RuleIndex& index>
 const RuleRow* first_passing(const DecodeSetup& setup, SummaryFacts& facts, const Osw& cur, const Osw& next,
                              const RuleCandidate* candidate) {
     for (; candidate->position != CANDIDATES_END; ++candidate) {
-        const RuleRow& row = index.rows[candidate->position];
         const RowTests& tests = index.tests[candidate->position];
         const unsigned checks = candidate->checks;
         // What the list left open; its status condition passes by the choice of list.
@@ -63,11 +61,11 @@ const RuleRow* first_passing(const DecodeSetup& setup, SummaryFacts& facts, cons
         if ((checks & CHECK_NEXT_CMD) != 0 && !range_passes(setup, tests.of(RuleField::next_cmd), next.cmd)) continue;
         if ((checks & CHECK_CUR_ID) != 0 && !range_passes(setup, tests.of(RuleField::cur_id), cur.id)) continue;
         if ((checks & CHECK_NEXT_ID) != 0 && !range_passes(setup, tests.of(RuleField::next_id), next.id)) continue;
-        if ((row_kind_mask(row) & setup.kind_mask) == 0) continue;
-        if (!nibble_passes(setup.fleet_map, row, cur, next)) continue;
+        if ((tests.kinds & setup.kind_mask) == 0) continue;
+        if (!nibble_passes(setup.fleet_map, tests.nibble_test, cur, next)) continue;
         // The rows a scan from the top would have examined: this one and all above it.
         facts.table_lookup_count += candidate->position + 1u;
-        return &row;
+        return &index.rows[candidate->position];
     }
     facts.table_lookup_count += index.row_count;
     return nullptr;
