@@ -65,8 +65,8 @@ struct RangeTest {
     ExtraTest extra = ExtraTest::none;
 };
 // With the row's other two tests, so that a search reads these alone until a row
-// passes.
-struct RowTests {
+// passes; a row's tests lie in one cache line.
+struct alignas(32) RowTests {
     RangeTest fields[RULE_FIELD_COUNT];  // by RuleField
     std::uint16_t kinds = 0;             // the system kinds the row applies to (row_kind_mask)
     std::uint16_t nibble_test = 0;       // as the row has it
