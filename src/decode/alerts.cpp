@@ -156,7 +156,8 @@ void check_repeat(DecodeState& state) {
 
 void check_alert(DecodeState& state) {
     const KnownChannels& known = state.setup.fleet_map.known_channels;
-    if (known.listed.none()) return;
+    if (state.alert_channels < 0) state.alert_channels = known.listed.any() ? 1 : 0;
+    if (state.alert_channels == 0) return;
     const std::uint16_t channel = state.window.cur.cmd;
     if (channel < CHANNEL_NUMBER_COUNT && known.listed.test(channel)) return;
     print_note(state, NoteKind::unknown_channel, fmt_unknown_channel, arg_u16(channel));

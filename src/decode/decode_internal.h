@@ -198,8 +198,11 @@ struct DecodeState {
     const DecodeSetup& setup;
     SummaryFacts& facts;  // what the summary will report
     // ----- the words
-    OswWindow window{};
-    PendingQueue queue;
+    // Both start a cache line, so that no slot of the window and none of the first
+    // entries of the queue straddles two: a copy of a word that does waits for the
+    // store before it to finish, and every record is copied several times.
+    alignas(64) OswWindow window{};
+    alignas(64) PendingQueue queue;
     RecordPosition record_count = 0;           // records taken, the end-of-input iterations included
     RecordPosition last_nonword_position = 0;  // record_count before the latest no-word record
     // ----- what the handlers keep between words
@@ -211,6 +214,10 @@ struct DecodeState {
     char template_buffer[TEMPLATE_BUFFER_SIZE] = {};  // the latest expanded template
     RepeatEntry repeat_table[REPEAT_KEY_COUNT];       // by channel key
     std::uint16_t last_status_words[STATUS_FORM_COUNT] = {};  // last status-word ID described, by form
+    // Whether the map lists known channels, which makes a grant on any other an
+    // alert: -1 until first asked, then 1 or 0 (the map is fixed for the pass). Every
+    // grant asks, and the list is a set of a thousand bits.
+    std::int8_t alert_channels = -1;
     // ----- named fields, structured output, filters, activity (idle in a plain log)
     bool collect_fields = false;  // messages gather their fields (a structured form, a filter, the report)
     bool hold_notes = false;      // notes and alerts wait for their message instead of being written

@@ -80,7 +80,7 @@ void queue_word(DecodeState& state, const Osw& word) {
     if (queue.count >= FORCED_FLUSH_COUNT && idle_or_marker) {
         // incoming now reads as a gap, so decode_pass dispatches and shifts once
         // more: both waiting words are decoded.
-        state.window.incoming.cmd = CMD_GAP;
+        osw_set_cmd(state.window.incoming, CMD_GAP);
         dispatch_word(state);
         shift_window(state.window);
         flush_markers(state);
@@ -99,8 +99,8 @@ void dispatch_word(DecodeState& state) {
         (state.setup.kind_mask & THREE_WORD_KINDS) != 0 &&
         (cur.cmd == CMD_PAIR_FIRST || is_channel(cur.cmd, state.setup.kind_mask))) {
         handle_three_word(state);
-        window.incoming.cmd = CMD_TAKEN;
-        window.next.cmd = CMD_TAKEN;
+        osw_set_cmd(window.incoming, CMD_TAKEN);
+        osw_set_cmd(window.next, CMD_TAKEN);
         return;
     }
 
@@ -111,7 +111,7 @@ void dispatch_word(DecodeState& state) {
         if (is_gap_or_broken(window.prev.cmd) || window.next.cmd == CMD_GAP || window.incoming.cmd == CMD_GAP) {
             state.code_message = CodeMessage::unknown_near_gap;
             output_message(state, nullptr, 1, msg_unmatched_near_gap);
-            cur.cmd = CMD_BROKEN;
+            osw_set_cmd(cur, CMD_BROKEN);
         } else {
             state.code_message = CodeMessage::unknown;
             output_message(state, nullptr, 1, msg_unmatched);
@@ -122,7 +122,7 @@ void dispatch_word(DecodeState& state) {
     if (window.prev.cmd == CMD_GAP && (row->flags & FLAG_AFTER_GAP) != 0) {
         state.code_message = CodeMessage::unreliable_after_gap;
         output_message(state, nullptr, 1, msg_after_gap);
-        cur.cmd = CMD_BROKEN;
+        osw_set_cmd(cur, CMD_BROKEN);
         return;
     }
 
@@ -135,7 +135,7 @@ void dispatch_word(DecodeState& state) {
     } else {
         output_row_message(state, *row, words);
     }
-    if (words == 2) window.next.cmd = CMD_TAKEN;
+    if (words == 2) osw_set_cmd(window.next, CMD_TAKEN);
 }
 
 void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {

@@ -287,7 +287,17 @@ void pop_word(PendingQueue& queue) {
     if (queue.count <= 0) queue_empty();
     const std::int16_t left = static_cast<std::int16_t>(queue.count - 1);
     assert(left < static_cast<std::int16_t>(QUEUE_LIMIT));
-    for (std::int16_t i = 0; i < left; ++i) queue.entries[i] = queue.entries[i + 1];
+    // Entry by entry, in the widths an entry is stored with (its first four fields
+    // at once, then saved_cmd): the entries were mostly queued a moment ago, and a
+    // copy of the whole run in wider pieces, which the compiler makes of a plain
+    // loop, waits for those stores to finish.
+    Osw* const entries = queue.entries;
+    for (std::int16_t i = 0; i < left; ++i) {
+        std::uint64_t fields;
+        std::memcpy(&fields, &entries[i + 1], sizeof fields);
+        std::memcpy(&entries[i], &fields, sizeof fields);
+        entries[i].saved_cmd = entries[i + 1].saved_cmd;
+    }
     queue.count = left;
 }
 
@@ -351,16 +361,19 @@ void flush_marker_lines(DecodeState& state) {
 namespace {
 
 // The IDs are checked against the map in a quiet run too: its summary warns as that
-// of a full run does.
-void check_ids(DecodeState& state, const RuleRow* row, int words) {
-    if (row == nullptr) return;
+// of a full run does. Inline, as most words ask it and most answers are a test or two.
+[[gnu::always_inline]] inline void check_row_ids(DecodeState& state, const RuleRow& row, int words) {
     const FleetMap& map = state.setup.fleet_map;
-    if (id_disagrees_with_map(map, state.window.cur.id, row->id_test)) {
-        note_mismatch(state, state.window.cur.id, expectation_of(row->id_test));
+    if (id_disagrees_with_map(map, state.window.cur.id, row.id_test)) {
+        note_mismatch(state, state.window.cur.id, expectation_of(row.id_test));
     }
-    if (words == 2 && id_disagrees_with_map(map, state.window.next.id, row->next_id_test)) {
-        note_mismatch(state, state.window.next.id, expectation_of(row->next_id_test));
+    if (words == 2 && id_disagrees_with_map(map, state.window.next.id, row.next_id_test)) {
+        note_mismatch(state, state.window.next.id, expectation_of(row.next_id_test));
     }
+}
+
+void check_ids(DecodeState& state, const RuleRow* row, int words) {
+    if (row != nullptr) check_row_ids(state, *row, words);
 }
 
 // What a quiet run prints of the log: nothing. Its queue is kept only for its
@@ -501,7 +514,7 @@ void output_message(DecodeState& state, const RuleRow* row, int words, Text text
 
 void output_row_message(DecodeState& state, const RuleRow& row, int words) {
     apply_template_special(state, row);
-    check_ids(state, &row, words);
+    check_row_ids(state, row, words);
     // A quiet run never reads the text, so it is not expanded at all.
     if (state.setup.options.quiet) {
         drop_quietly(state, words);

@@ -64,10 +64,18 @@ struct RangeTest {
     std::uint16_t span = 0xFFFF;
     ExtraTest extra = ExtraTest::none;
 };
-struct RowTests {
+// With the row's other two tests, so that a search reads these alone until a row
+// passes; a row's tests lie in one cache line.
+struct alignas(32) RowTests {
     RangeTest fields[RULE_FIELD_COUNT];  // by RuleField
+    std::uint16_t kinds = 0;             // the system kinds the row applies to (row_kind_mask)
+    std::uint16_t nibble_test = 0;       // as the row has it
     constexpr const RangeTest& of(RuleField field) const { return fields[static_cast<std::size_t>(field)]; }
 };
+
+// The values below this, every command a word can carry, also find their class in
+// one table each: the main table's keys are commands.
+constexpr std::size_t DIRECT_KEY_VALUES = 0x1000;
 
 // The index of one table, as the search reads it.
 struct RuleIndex {
@@ -85,11 +93,20 @@ struct RuleIndex {
     // of the list in pool
     const std::uint16_t* list_of;
     const RuleCandidate* pool;  // the lists, each ended by CANDIDATES_END
+    const std::uint8_t* direct_a;  // the class of each value of key A below DIRECT_KEY_VALUES
+    const std::uint8_t* direct_b;
 
     // The candidates for the values of key A and key B and the group-flag form.
     const RuleCandidate* candidates(std::uint16_t a, std::uint16_t b, unsigned form) const {
         const unsigned class_a = pages_a[page_of_a[a >> 8]][a & 0xFF];
         const unsigned class_b = pages_b[page_of_b[b >> 8]][b & 0xFF];
+        return pool + list_of[(class_a * classes_b + class_b) * GROUP_FLAG_FORMS + form];
+    }
+    // The same for keys that are mostly commands: a load less for each on the way to
+    // the list.
+    const RuleCandidate* command_candidates(std::uint16_t a, std::uint16_t b, unsigned form) const {
+        const unsigned class_a = a < DIRECT_KEY_VALUES ? direct_a[a] : pages_a[page_of_a[a >> 8]][a & 0xFF];
+        const unsigned class_b = b < DIRECT_KEY_VALUES ? direct_b[b] : pages_b[page_of_b[b >> 8]][b & 0xFF];
         return pool + list_of[(class_a * classes_b + class_b) * GROUP_FLAG_FORMS + form];
     }
 };

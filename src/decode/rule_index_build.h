@@ -10,6 +10,7 @@
 #include <initializer_list>
 #include <utility>
 
+#include "decode/decode_internal.h"
 #include "decode/rule_index.h"
 #include "decode/rule_tables.h"
 #include "input/osw.h"
@@ -127,6 +128,8 @@ constexpr RowTests row_tests(const RuleRow& row) {
     tests.fields[static_cast<std::size_t>(RuleField::next_cmd)] = range_test(row.next_cmd_test, row.next_cmd_high);
     tests.fields[static_cast<std::size_t>(RuleField::cur_id)] = range_test(row.id_test, row.id_high);
     tests.fields[static_cast<std::size_t>(RuleField::next_id)] = range_test(row.next_id_test, row.next_id_high);
+    tests.kinds = row_kind_mask(row);
+    tests.nibble_test = row.nibble_test;
     return tests;
 }
 
@@ -477,6 +480,8 @@ struct IndexData {
     std::uint8_t pages_b[S.pages_b][256];
     std::uint16_t list_of[S.classes_a * S.classes_b * GROUP_FLAG_FORMS];
     RuleCandidate pool[S.pool];
+    std::uint8_t direct_a[DIRECT_KEY_VALUES];
+    std::uint8_t direct_b[DIRECT_KEY_VALUES];
 };
 
 template <IndexSizes S>
@@ -494,6 +499,10 @@ consteval IndexData<S> cut_to_size(const IndexWork& work) {
     }
     for (std::size_t i = 0; i < S.classes_a * S.classes_b * GROUP_FLAG_FORMS; ++i) data.list_of[i] = work.list_of[i];
     for (std::size_t i = 0; i < S.pool; ++i) data.pool[i] = work.pool[i];
+    for (std::size_t v = 0; v < DIRECT_KEY_VALUES; ++v) {
+        data.direct_a[v] = static_cast<std::uint8_t>(work.a.class_of(static_cast<std::uint16_t>(v)));
+        data.direct_b[v] = static_cast<std::uint8_t>(work.b.class_of(static_cast<std::uint16_t>(v)));
+    }
     return data;
 }
 
@@ -517,7 +526,8 @@ constexpr RuleIndex index_view(const IndexData<S>& data, const RuleRow* rows, co
                                std::size_t row_count, IndexPlan plan) {
     return {rows,           tests, static_cast<std::uint16_t>(row_count), plan.key_a,  plan.key_b,
             data.page_of_a, data.pages_a,                          data.page_of_b, data.pages_b,
-            static_cast<std::uint16_t>(S.classes_b), data.list_of, data.pool};
+            static_cast<std::uint16_t>(S.classes_b), data.list_of, data.pool,
+            data.direct_a, data.direct_b};
 }
 
 }  // namespace rule_index_build

@@ -15,8 +15,7 @@ namespace {
 //    1  (unused)  S  N (unused) v v v v
 //   S: compare the subfleet number, else the low nibble; N: next.id, else cur.id;
 //   v: the value wanted. Bit 15 keeps a test of cur.id & 0xF == 0 non-zero.
-inline bool nibble_passes(const FleetMap& map, const RuleRow& row, const Osw& cur, const Osw& next) {
-    const std::uint16_t test = row.nibble_test;
+inline bool nibble_passes(const FleetMap& map, std::uint16_t test, const Osw& cur, const Osw& next) {
     if (test == 0) return true;
     const std::uint16_t id = (test & 0x0100) != 0 ? next.id : cur.id;
     const std::uint16_t part = (test & 0x0200) != 0 ? subfleet_number(map, id) : static_cast<std::uint16_t>(id & 0xF);
@@ -47,21 +46,14 @@ bool range_test_matches(const DecodeSetup& setup, std::uint16_t value, std::uint
     return range_passes(setup, range_test(test, high), value);
 }
 
-const RuleRow* find_rule(DecodeState& state) {
-    const DecodeSetup& setup = state.setup;
-    SummaryFacts& facts = state.facts;
-    ++facts.osw_search_count;
-    const Osw& cur = state.window.cur;
-    const Osw& next = state.window.next;
-    // Only the exact pair 0x308, 0x30B has a table of its own; 0x321 before 0x30B
-    // is searched in the main table like any other word.
-    const bool pair = cur.cmd == CMD_PAIR_FIRST && next.cmd == CMD_PAIR_SECOND;
-    const RuleIndex& index = pair ? pair_rule_index : main_rule_index;
-    const unsigned form = group_flag_form(cur.status, next.status);
-    const RuleCandidate* candidate =
-        pair ? index.candidates(next.id, cur.id, form) : index.candidates(cur.cmd, next.cmd, form);
+namespace {
+
+// The first candidate of the list that passes what the list left open. One copy for
+// each table, so that each reads its own rows and tests at fixed places.
+template <const RuleIndex& index>
+const RuleRow* first_passing(const DecodeSetup& setup, SummaryFacts& facts, const Osw& cur, const Osw& next,
+                             const RuleCandidate* candidate) {
     for (; candidate->position != CANDIDATES_END; ++candidate) {
-        const RuleRow& row = index.rows[candidate->position];
         const RowTests& tests = index.tests[candidate->position];
         const unsigned checks = candidate->checks;
         // What the list left open; its status condition passes by the choice of list.
@@ -69,12 +61,30 @@ const RuleRow* find_rule(DecodeState& state) {
         if ((checks & CHECK_NEXT_CMD) != 0 && !range_passes(setup, tests.of(RuleField::next_cmd), next.cmd)) continue;
         if ((checks & CHECK_CUR_ID) != 0 && !range_passes(setup, tests.of(RuleField::cur_id), cur.id)) continue;
         if ((checks & CHECK_NEXT_ID) != 0 && !range_passes(setup, tests.of(RuleField::next_id), next.id)) continue;
-        if ((row_kind_mask(row) & setup.kind_mask) == 0) continue;
-        if (!nibble_passes(setup.fleet_map, row, cur, next)) continue;
+        if ((tests.kinds & setup.kind_mask) == 0) continue;
+        if (!nibble_passes(setup.fleet_map, tests.nibble_test, cur, next)) continue;
         // The rows a scan from the top would have examined: this one and all above it.
         facts.table_lookup_count += candidate->position + 1u;
-        return &row;
+        return &index.rows[candidate->position];
     }
     facts.table_lookup_count += index.row_count;
     return nullptr;
+}
+
+}  // namespace
+
+const RuleRow* find_rule(DecodeState& state) {
+    const DecodeSetup& setup = state.setup;
+    SummaryFacts& facts = state.facts;
+    ++facts.osw_search_count;
+    const Osw& cur = state.window.cur;
+    const Osw& next = state.window.next;
+    const unsigned form = group_flag_form(cur.status, next.status);
+    // Only the exact pair 0x308, 0x30B has a table of its own; 0x321 before 0x30B
+    // is searched in the main table like any other word.
+    if (cur.cmd == CMD_PAIR_FIRST && next.cmd == CMD_PAIR_SECOND) {
+        return first_passing<pair_rule_index>(setup, facts, cur, next, pair_rule_index.candidates(next.id, cur.id, form));
+    }
+    return first_passing<main_rule_index>(setup, facts, cur, next,
+                                          main_rule_index.command_candidates(cur.cmd, next.cmd, form));
 }

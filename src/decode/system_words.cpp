@@ -3,10 +3,13 @@
 // the 0x3A0 word and three kinds of pairs). The handler builds the line itself and
 // records what the summary and the fleet-map check need.
 //
-// A line starts as its row's template cut into a label: the template and ": ", cut
-// two characters after the first ':'. Cases that write their detail there keep the
-// label in front; cases that write at the start of the buffer replace it.
+// Some cases write their detail after a label made of the row's template: the
+// template and ": ", cut two characters after the first ':'. The others write the
+// whole line themselves, so they make no label.
+#include <cstring>
+
 #include "decode/decode_internal.h"
+#include "decode/expansion.h"
 
 namespace {
 
@@ -40,9 +43,10 @@ constexpr std::uint16_t PAIR_2000_CHAR_COUNT = 24;
 // Size codes 0x340..0x350 in the order of the 17 size letters.
 STORED_TEXT auto txt_size_letters = scramble_text("ABCDEFGHIJKLMNOPQ");
 constexpr std::uint16_t SIZE_LETTER_COUNT = 17;
-STORED_TEXT auto fmt_size_outside = scramble_text("%s: patch tag %04x, talkgroup %03x");
-// Ends with the size letter.
-STORED_TEXT auto fmt_size_code = scramble_text("%s: patch tag %04x, talkgroup %03x, size code %s");
+// "<kind>: patch tag 1A2B, talkgroup 1A2", then ", size code K" inside a block.
+STORED_TEXT auto txt_patch_tag = scramble_text(": patch tag ");
+STORED_TEXT auto txt_patch_talkgroup = scramble_text(", talkgroup ");
+STORED_TEXT auto txt_patch_size_code = scramble_text(", size code ");
 // Outside every block the options that follow the talkgroup say which it is.
 STORED_TEXT auto txt_size_all = scramble_text("Multiselect");
 STORED_TEXT auto txt_size_one = scramble_text("Patch or multiselect");
@@ -212,6 +216,32 @@ constexpr std::size_t LINE_SIZE = 256;  // 255 characters and the zero
 constexpr std::size_t SLOT_LINE_SIZE = IDENT_TEXT_SIZE;
 
 // ===== Helpers =====
+
+// A stored text at p, without its zero; returns the byte after it.
+template <std::size_t N>
+char* put_stored(char* p, StoredText<N>& text) {
+    std::memcpy(p, Text(text).str(), N - 1);
+    return p + N - 1;
+}
+
+// The hexadecimal digits of a 16-bit value, four, and of a 12-bit one, three: a
+// patch tag and a talkgroup, as %04x and %03x show them.
+char* put_hex4(char* p, std::uint16_t value) {
+    const char* high = digit_pairs.pairs[value >> 8];
+    const char* low = digit_pairs.pairs[value & 0xFF];
+    p[0] = high[0];
+    p[1] = high[1];
+    p[2] = low[0];
+    p[3] = low[1];
+    return p + 4;
+}
+char* put_hex3(char* p, std::uint16_t value) {
+    const char* low = digit_pairs.pairs[value & 0xFF];
+    p[0] = digit_pairs.pairs[(value >> 8) & 0xF][1];
+    p[1] = low[0];
+    p[2] = low[1];
+    return p + 3;
+}
 
 inline Text plain(const char* text) { return Text(text); }
 
@@ -446,31 +476,42 @@ void describe_pair_function_code(DecodeState& state, char* line, std::size_t det
     text_copy(line, LINE_SIZE, plain(copy));
 }
 
-// The patch lines of the size-code words 0x340..0x350 after 0x308.
+// The patch lines of the size-code words 0x340..0x350 after 0x308. They follow a
+// tenth of a busy capture's words, so they are written piece by piece rather than
+// by the formatter.
 void describe_patch(DecodeState& state, char* line, bool size_a) {
     const Osw& cur = state.window.cur;
     const Osw& next = state.window.next;
     const FleetMap& map = state.setup.fleet_map;
+    const bool all = (cur.id & 7) == 7;
+    const std::uint16_t talkgroup = group_form(map, cur.id);
     if (size_a && find_fleet_block(map, cur.id) == nullptr) {
         // Outside every block there is no size letter to check.
-        format_into(line, LINE_SIZE, fmt_size_outside,
-                    arg_text((cur.id & 7) == 7 ? Text(txt_size_all) : Text(txt_size_one)), arg_u16(next.id),
-                    arg_u16(group_form(map, cur.id)));
-        const std::size_t before_options = line_length(line);
-        append_call_options(state, cur.id, cur.status, line, LINE_SIZE);
+        char* p = all ? put_stored(line, txt_size_all) : put_stored(line, txt_size_one);
+        p = put_stored(p, txt_patch_tag);
+        p = put_hex4(p, next.id);
+        p = put_stored(p, txt_patch_talkgroup);
+        p = put_hex3(p, talkgroup);
+        Expansion options{p, map};
+        put_call_options(options, state, cur.id, cur.status);
+        p[options.pos] = 0;
         if (state.collect_fields) {
-            add_patch_fields(state, next.id, group_form(map, cur.id), 0);
-            const std::size_t n = line_length(line) - before_options;
+            add_patch_fields(state, next.id, talkgroup, 0);
             // " (emergency)": the words inside the brackets
-            if (n > 3) add_field(state.fields, FieldName::options, FieldForm::text, 0, line + before_options + 2, n - 3);
+            if (options.pos > 3) add_field(state.fields, FieldName::options, FieldForm::text, 0, p + 2, options.pos - 3);
         }
         return;
     }
     const char letter = size_letter_of(state);
-    format_into(line, LINE_SIZE, fmt_size_code,
-                arg_text((cur.id & 7) == 7 ? Text(txt_size_all_b) : Text(txt_size_one_b)), arg_u16(next.id),
-                arg_u16(group_form(map, cur.id)), arg_char(letter != 0 ? letter : '?'));
-    if (state.collect_fields) add_patch_fields(state, next.id, group_form(map, cur.id), letter != 0 ? letter : '?');
+    char* p = all ? put_stored(line, txt_size_all_b) : put_stored(line, txt_size_one_b);
+    p = put_stored(p, txt_patch_tag);
+    p = put_hex4(p, next.id);
+    p = put_stored(p, txt_patch_talkgroup);
+    p = put_hex3(p, talkgroup);
+    p = put_stored(p, txt_patch_size_code);
+    p[0] = letter != 0 ? letter : '?';
+    p[1] = 0;
+    if (state.collect_fields) add_patch_fields(state, next.id, talkgroup, letter != 0 ? letter : '?');
     // The letter itself is compared, not the line's last character, so that a line
     // cut at the buffer end cannot fake a disagreement.
     check_size_letter(state, letter);
@@ -481,7 +522,6 @@ void describe_patch(DecodeState& state, char* line, bool size_a) {
 void handle_system_word(DecodeState& state, const RuleRow& row) {
     const int words = row_words_two(row) ? 2 : 1;
     char line[LINE_SIZE];
-    const std::size_t detail = build_label(line, row);
     const Osw& cur = state.window.cur;
     const Osw& next = state.window.next;
 
@@ -500,6 +540,7 @@ void handle_system_word(DecodeState& state, const RuleRow& row) {
         //   cur.id: yyyyyyy mmmm ddddd   next.id: www hhhhh mmmmmmmm (w not shown)
         // The year counts from 2000, as the time stamps count theirs from 1980.
         char names[MONTH_NAMES_SIZE];
+        const std::size_t detail = build_label(line, row);
         format_into(line + detail, LINE_SIZE - detail, fmt_pair_322, arg_u16(cur.id & 0x1F),
                     arg_text(month_name((cur.id >> 5) & 0xF, names)),
                     arg_u16(static_cast<std::uint16_t>(2000 + (cur.id >> 9))), arg_u16((next.id >> 8) & 0x1F),
@@ -548,7 +589,7 @@ void handle_system_word(DecodeState& state, const RuleRow& row) {
         if (state.collect_fields) add_detail_field(state, line);
         break;
     case RowHandler::pair_function_code:
-        describe_pair_function_code(state, line, detail);
+        describe_pair_function_code(state, line, build_label(line, row));
         break;
     case RowHandler::none:
         internal_error(state, words, msg_internal_cmd);

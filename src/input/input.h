@@ -86,23 +86,24 @@ inline std::uint16_t record_word(const char* bytes) {
 // The 4-byte record as the decode pass takes it, markers and words without one
 // included.
 inline void unpack_four_byte_decode(std::uint16_t flags, std::uint16_t id, Osw& slot) {
-    slot.id = id;
-    slot.status = (flags & RECORD_FLAG_GROUP) != 0 ? STATUS_GROUP : STATUS_INDIVIDUAL;
-    slot.cmd = static_cast<std::uint16_t>(flags >> RECORD_COMMAND_SHIFT);
-    slot.gap_kind = GAP_NONE;
+    std::uint16_t cmd = static_cast<std::uint16_t>(flags >> RECORD_COMMAND_SHIFT);
+    std::uint16_t status = (flags & RECORD_FLAG_GROUP) != 0 ? STATUS_GROUP : STATUS_INDIVIDUAL;
+    std::uint16_t gap_kind = GAP_NONE;
     constexpr std::uint16_t not_a_word = RECORD_FLAG_TIME_STAMP | RECORD_FLAG_OTHER_MARKER | RECORD_FLAG_NO_WORD_F | RECORD_FLAG_NO_WORD_B;
-    if ((flags & not_a_word) == 0) return;
-    // A time stamp wins over the other bits, which it uses for the minute.
-    if ((flags & (RECORD_FLAG_TIME_STAMP | RECORD_FLAG_OTHER_MARKER)) != 0) {
-        slot.saved_cmd = slot.cmd;
-        slot.gap_kind = (flags & RECORD_FLAG_TIME_STAMP) != 0 ? GAP_TIME_STAMP : GAP_OTHER;
-    } else if ((flags & RECORD_FLAG_NO_WORD_F) != 0) {
-        slot.status = STATUS_F;
-    } else {
-        slot.status = STATUS_B;
-        slot.id = 0;
+    if ((flags & not_a_word) != 0) {
+        // A time stamp wins over the other bits, which it uses for the minute.
+        if ((flags & (RECORD_FLAG_TIME_STAMP | RECORD_FLAG_OTHER_MARKER)) != 0) {
+            slot.saved_cmd = cmd;
+            gap_kind = (flags & RECORD_FLAG_TIME_STAMP) != 0 ? GAP_TIME_STAMP : GAP_OTHER;
+        } else if ((flags & RECORD_FLAG_NO_WORD_F) != 0) {
+            status = STATUS_F;
+        } else {
+            status = STATUS_B;
+            id = 0;
+        }
+        cmd = CMD_GAP;
     }
-    slot.cmd = CMD_GAP;
+    osw_store(slot, cmd, id, status, gap_kind);
 }
 
 // The pre-scan does not tell 'B' from 'F', and takes time stamps and other markers
@@ -208,11 +209,11 @@ inline int read_record_decode(InputReader& reader, const Options& options, int e
         if (!options.echo && take_usual_line(reader, options, slot)) return 0;
     } else if (options.six_byte) {
         if (const char* r = reader_take(reader, SIX_BYTE_RECORD)) {
-            slot.cmd = record_word(r);
-            slot.id = record_word(r + 2);
-            slot.status = record_word(r + 4);
+            std::uint16_t cmd = record_word(r);
+            const std::uint16_t status = record_word(r + 4);
             // A command of 0x1000 or more is a marker value, not a word.
-            if (slot.status > STATUS_GROUP || slot.cmd >= CMD_GAP) slot.cmd = CMD_GAP;
+            if (status > STATUS_GROUP || cmd >= CMD_GAP) cmd = CMD_GAP;
+            osw_store(slot, cmd, record_word(r + 2), status, slot.gap_kind);
             return 0;
         }
     } else if (const char* r = reader_take(reader, FOUR_BYTE_RECORD)) {

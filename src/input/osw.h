@@ -2,7 +2,10 @@
 // pre-scan and the decode pass both hold, so it sits below both.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstddef>
+#include <cstring>
 
 // One word as every part of the program holds it.
 struct Osw {
@@ -12,6 +15,28 @@ struct Osw {
     std::uint16_t gap_kind;   // GAP_NONE, GAP_TIME_STAMP or GAP_OTHER (4-byte form only)
     std::uint16_t saved_cmd;  // a marker record's own command field
 };
+
+// Writes the first four fields of slot at once, saved_cmd left as it is. The decode
+// pass copies a word whole right after reading it (into its queue, along its
+// window); a copy that reads over several narrow stores still in flight waits for
+// them all, a copy of one store of the same width does not.
+inline void osw_store(Osw& slot, std::uint16_t cmd, std::uint16_t id, std::uint16_t status, std::uint16_t gap_kind) {
+    static_assert(offsetof(Osw, cmd) == 0 && offsetof(Osw, id) == 2 && offsetof(Osw, status) == 4 &&
+                  offsetof(Osw, gap_kind) == 6);
+    if constexpr (std::endian::native == std::endian::little) {
+        const std::uint64_t fields = std::uint64_t{cmd} | std::uint64_t{id} << 16 | std::uint64_t{status} << 32 |
+                                     std::uint64_t{gap_kind} << 48;
+        std::memcpy(&slot, &fields, sizeof fields);
+    } else {
+        slot.cmd = cmd;
+        slot.id = id;
+        slot.status = status;
+        slot.gap_kind = gap_kind;
+    }
+}
+
+// Marks slot with another command, with the same one store.
+inline void osw_set_cmd(Osw& slot, std::uint16_t cmd) { osw_store(slot, cmd, slot.id, slot.status, slot.gap_kind); }
 
 // The four slots of a pass over the capture.
 struct OswWindow {
