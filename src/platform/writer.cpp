@@ -48,9 +48,12 @@ struct Output {
     std::size_t used;
     bool lost;  // some of the output could not be written
     bool reserve_failed;  // a write that output_reserve needed failed; output_commit reports it
+    // The reserved direct line goes to standard error: it is built past the bytes
+    // that wait, and output_commit writes it at once.
+    bool line_to_errors;
     char* bytes;  // the buffer being filled, one of output_buffers
 };
-Output output = {HANDLE_STDOUT, 0, false, false, output_buffers[0]};
+Output output = {HANDLE_STDOUT, 0, false, false, false, output_buffers[0]};
 
 // The thread that writes full buffers, and the one buffer handed to it. Made once
 // and never destroyed: the thread waits on it until the process ends.
@@ -272,7 +275,7 @@ inline void store_line_end(char* out) {
 // write was complete, else 1.
 int put_text(std::uint16_t handle, const char* text) {
     std::size_t length = 0;
-    if (handle == output.handle && handle != HANDLE_STDERR) {
+    if (handle == output.handle) {
         char* out = output.bytes + output.used;
         const std::size_t room = OUTPUT_BUFFER_SIZE - output.used;
         // Every log line comes through here: its one LF ends it, and a single search
@@ -414,13 +417,17 @@ char* output_reserve(std::uint16_t handle) {
     // Twice the line, for a line end of two bytes in place of every LF.
     constexpr std::size_t room = 2 * DIRECT_LINE_LIMIT;
     bool ok = true;
-    if (handle == HANDLE_STDERR || handle != output.handle) {
+    // Standard error follows the same rule as in emit: what waits goes out first only
+    // where the order shows.
+    if (handle == HANDLE_STDERR ? goes_before_errors() : handle != output.handle) {
         ok = write_out(output.used);
-        output.handle = handle;
-    } else if (room > OUTPUT_BUFFER_SIZE - output.used) {
-        ok = pass_on(whole_lines());
+        if (handle != HANDLE_STDERR) output.handle = handle;
+    }
+    if (room > OUTPUT_BUFFER_SIZE - output.used) {
+        ok = pass_on(whole_lines()) && ok;
         if (room > OUTPUT_BUFFER_SIZE - output.used) ok = write_out(output.used) && ok;
     }
+    output.line_to_errors = handle == HANDLE_STDERR;
     output.reserve_failed = !ok;
     return output.bytes + output.used;
 }
@@ -433,11 +440,11 @@ int take_committed(char* end) {
     const auto n = static_cast<std::size_t>(end - start);
     int failed = output.reserve_failed ? 1 : 0;
     output.reserve_failed = false;
-    if (output.handle == HANDLE_STDERR) {
-        // Standard error is never kept waiting: the bytes go out now, and the buffer
-        // is the stdout's again.
+    if (output.line_to_errors) {
+        // Standard error is never kept waiting: the bytes go out now, and what waited
+        // before them stays.
         if (!platform_write_all(platform_fd(HANDLE_STDERR), start, n)) failed = 1;
-        output.handle = HANDLE_STDOUT;
+        output.line_to_errors = false;
     } else {
         output.used += n;
     }
@@ -477,6 +484,7 @@ void writer_reset_state() {
     output.used = 0;
     output.lost = false;
     output.reserve_failed = false;
+    output.line_to_errors = false;
     output_redirected = -1;
     line_buffered = false;
     signals_end_input = false;

@@ -287,6 +287,16 @@ TEST(OutputWriter, DirectLinesComeOutAsWrittenTexts) {
     EXPECT_EQ(direct(HANDLE_STDOUT, "more\n"), 0);
     platform_flush();
     EXPECT_EQ(temp_fd_contents(h.out), "log\r\nbell\r\nmore\r\n");
+
+    // Standard error in a file of its own: the line goes out at once, and what waits
+    // for standard output stays, in order, until its time.
+    BoundHandles apart;
+    write_text(HANDLE_STDOUT, "log\n");
+    EXPECT_EQ(direct(HANDLE_STDERR, "bell\n"), 0);
+    EXPECT_EQ(temp_fd_contents(apart.err), "bell\r\n");
+    EXPECT_EQ(temp_fd_contents(apart.out), "");
+    EXPECT_EQ(direct(HANDLE_STDOUT, "more\n"), 0);
+    EXPECT_EQ(apart.output(), "log\r\nmore\r\n");
 }
 
 // Direct lines fill the buffer like any text: what goes out early is whole lines.
