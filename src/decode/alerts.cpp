@@ -48,7 +48,6 @@ STORED_TEXT auto fmt_unknown_channel = scramble_text("-- Alert: channel %u is no
 // ===== State =====
 
 constexpr std::size_t THREE_WORD_LINE_SIZE = 100;  // 99 characters and the zero
-constexpr RecordPosition REPEAT_WINDOW = 20;       // records within which a reuse alerts
 constexpr std::uint16_t ALERT_FREQUENCY = 400;     // Hz
 constexpr std::uint16_t ALERT_DURATION = 2;        // hundredths of a second
 
@@ -139,7 +138,13 @@ void handle_three_word(DecodeState& state) {
 
 void check_repeat(DecodeState& state) {
     const OswWindow& window = state.window;
-    RepeatEntry& entry = state.repeat_table[window.next.cmd & 0xFF];
+    const unsigned key = window.next.cmd & 0xFF;
+    RepeatEntry& entry = state.repeat_table[key];
+    const std::uint64_t key_bit = std::uint64_t{1} << (key % 64);
+    if ((state.repeat_keys_read[key / 64] & key_bit) == 0) {
+        state.repeat_keys_read[key / 64] |= key_bit;
+        state.repeat_first_pairs[key] = static_cast<std::uint32_t>(window.cur.id) << 16 | window.next.id;
+    }
     // The same pair again is the same call, however close.
     if (entry.cur_id == window.cur.id && entry.next_id == window.next.id) return;
     if (entry.position != 0 && entry.position + REPEAT_WINDOW > state.record_count) {

@@ -82,6 +82,14 @@ struct ActivityCounts {
 constexpr std::size_t ACTIVITY_TIME_SIZE = 20;
 void format_activity_time(std::uint32_t packed, char* out);
 
+// The parts of a parallel pass: the ones whose output decoded ahead was put out,
+// and the ones decoded again in line because the guess of their start did not hold
+// or their output did not fit.
+struct PartCounts {
+    std::uint64_t taken = 0;
+    std::uint64_t redone = 0;
+};
+
 // What the decode pass decodes with, fixed before it starts.
 struct DecodeSetup {
     const Options& options;     // as read from the command line
@@ -91,6 +99,7 @@ struct DecodeSetup {
     std::uint16_t errors;       // the bells of the alerts
     bool fleet_map_loaded = true;  // a fleet-map line was loaded: the IDs are checked against it
     ActivityCounts* activity = nullptr;  // the report's counts, zeroed; nullptr when no report is asked for
+    PartCounts* parts = nullptr;         // what a parallel pass did, for a test to look at; nullptr: not kept
 };
 
 // Decodes and prints every word of the rewound capture; fills facts from the start.

@@ -55,6 +55,7 @@ struct RepeatEntry {
     RecordPosition position = 0;  // record_count when it was checked; 0: never used
 };
 constexpr std::size_t REPEAT_KEY_COUNT = 256;
+constexpr RecordPosition REPEAT_WINDOW = 20;  // records within which a reuse alerts
 
 // ===== Named fields of the message being built =====
 constexpr std::size_t MESSAGE_FIELD_LIMIT = 12;
@@ -192,11 +193,10 @@ struct NoteLines {
 };
 void prepare_note_lines(NoteLines& notes);
 
-// The whole state of one decode pass, owned by decode_pass.
-struct DecodeState {
-    // ----- fixed for the pass
-    const DecodeSetup& setup;
-    SummaryFacts& facts;  // what the summary will report
+// What the decoder carries from record to record: its whole state but the setup and
+// the facts. A parallel pass copies it from one decoder to another and compares it
+// (same_course in parallel.cpp): a new member needs its place there.
+struct DecodeCarry {
     // ----- the words
     // Both start a cache line, so that no slot of the window and none of the first
     // entries of the queue straddles two: a copy of a word that does waits for the
@@ -214,6 +214,13 @@ struct DecodeState {
     char template_buffer[TEMPLATE_BUFFER_SIZE] = {};  // the latest expanded template
     RepeatEntry repeat_table[REPEAT_KEY_COUNT];       // by channel key
     std::uint16_t last_status_words[STATUS_FORM_COUNT] = {};  // last status-word ID described, by form
+    // The repeat keys and status forms read since these were last cleared, and what
+    // each was first asked about: a part decoded ahead depends on only these
+    // answers of its guess (see parallel.cpp).
+    std::uint64_t repeat_keys_read[REPEAT_KEY_COUNT / 64] = {};
+    std::uint32_t repeat_first_pairs[REPEAT_KEY_COUNT] = {};  // cur ID << 16 | next ID
+    std::uint8_t status_forms_read = 0;
+    std::uint16_t status_first_ids[STATUS_FORM_COUNT] = {};
     // Whether the map lists known channels, which makes a grant on any other an
     // alert: -1 until first asked, then 1 or 0 (the map is fixed for the pass). Every
     // grant asks, and the list is a set of a thousand bits.
@@ -234,6 +241,13 @@ struct DecodeState {
     DecimalText line_offset;                       // and its offset
     CallOptionTexts call_options;                  // the texts the templates' 'o' modifier writes
     NoteLines note_lines;                          // the fleet-map notes
+};
+
+// The whole state of one decode pass, owned by decode_pass.
+struct DecodeState : DecodeCarry {
+    // ----- fixed for the pass
+    const DecodeSetup& setup;
+    SummaryFacts& facts;  // what the summary will report
 
     DecodeState(const DecodeSetup& setup_, SummaryFacts& facts_) : setup(setup_), facts(facts_) {
         prepare_call_options(call_options);
@@ -243,6 +257,11 @@ struct DecodeState {
 
 // Sets facts to a fresh run's values.
 void start_summary_facts(SummaryFacts& facts);
+// ===== Parallel pass (parallel.cpp) =====
+// Decodes the rewound capture as decode_pass does, with parts of it decoded ahead on
+// worker threads; false, with nothing read or written, when the capture or the
+// options do not allow it.
+bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts);
 // Notes that the ID disagreed with the fleet map: the summary warns, and the next
 // message line is preceded by a note saying what disagreed. seen_letter is the size
 // code the word carries, for a size_code disagreement.
@@ -274,6 +293,12 @@ void print_note(DecodeState& state, NoteKind kind, Text format, const Args&... a
 }
 
 // ===== Decode loop (decode_loop.cpp) =====
+// The state a pass starts from, before its first record.
+void start_decode_state(DecodeState& state);
+// Decodes record after record until record_count reaches stop (a part of the
+// capture) or the input has ended and every word is out (true).
+constexpr RecordPosition NO_STOP = ~RecordPosition{0};
+bool decode_records(DecodeState& state, InputReader& reader, RecordPosition stop);
 void queue_word(DecodeState& state, const Osw& word);
 void dispatch_word(DecodeState& state);
 void shift_window(OswWindow& window);

@@ -138,25 +138,26 @@ void dispatch_word(DecodeState& state) {
     if (words == 2) osw_set_cmd(window.next, CMD_TAKEN);
 }
 
-void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {
-    start_summary_facts(facts);
-    facts.fleet_map_missing = !setup.fleet_map_loaded;
-    DecodeState state(setup, facts);
+void start_decode_state(DecodeState& state) {
     OswWindow& window = state.window;
     window.prev.cmd = CMD_GAP;
     window.cur.cmd = CMD_GAP;
     window.next.cmd = CMD_GAP;
-    const Options& options = setup.options;
+    const Options& options = state.setup.options;
     const bool structured = options.form != OutputForm::text;
     state.collect_fields = structured || options.filtering() || options.activity || options.no_idle;
     state.hold_notes = !options.quiet && (structured || options.filtering());
     if (state.collect_fields) prepare_structured_names(state.names);
+}
 
-    do {
+bool decode_records(DecodeState& state, InputReader& reader, RecordPosition stop) {
+    const DecodeSetup& setup = state.setup;
+    OswWindow& window = state.window;
+    while (state.record_count != stop) {
         if (read_record_decode(reader, setup.options, setup.out, window.incoming) != 0) {
             // A quiet run ends at the first failed read: the words still in cur and
             // next are not decoded.
-            if (setup.options.quiet) return;
+            if (setup.options.quiet) return true;
             window.incoming.status = STATUS_END;
             window.incoming.cmd = CMD_GAP;
         }
@@ -170,5 +171,16 @@ void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& fa
             dispatch_word(state);
             shift_window(window);
         }
-    } while (window.incoming.status != STATUS_END || state.queue.count != 0);
+        if (window.incoming.status == STATUS_END && state.queue.count == 0) return true;
+    }
+    return false;
+}
+
+void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {
+    if (decode_in_parallel(reader, setup, facts)) return;
+    start_summary_facts(facts);
+    facts.fleet_map_missing = !setup.fleet_map_loaded;
+    DecodeState state(setup, facts);
+    start_decode_state(state);
+    decode_records(state, reader, NO_STOP);
 }

@@ -337,6 +337,10 @@ bool describe_status_word(DecodeState& state, char* line) {
     const int form = state.window.cur.cmd == 0x3C0 ? opcode - 1 : opcode + 1;
     std::uint16_t* last_status_words = state.last_status_words;
     if (form < 0 || form >= static_cast<int>(STATUS_FORM_COUNT)) return false;
+    if ((state.status_forms_read & 1u << form) == 0) {
+        state.status_forms_read = static_cast<std::uint8_t>(state.status_forms_read | 1u << form);
+        state.status_first_ids[form] = id;
+    }
 
     // Only the last word of each form is remembered: a word alternating with another
     // of its form is described every time.

@@ -55,4 +55,10 @@ struct Options {
     }
     bool follow = false;      // decode the capture as it arrives, read once, after a learning window
     std::uint32_t learn_records = LEARN_RECORDS_DEFAULT;  // records the pre-scan learns from when following
+    // Threads that decode parts of the capture ahead (--threads): 0 lets the pass
+    // choose by the processors, 1 decodes in line on the program's thread alone.
+    std::uint16_t threads = 0;
+    // Records of each part decoded ahead; 0 lets the pass choose. Set by tests only,
+    // to put many part boundaries into a short capture.
+    std::uint32_t part_records = 0;
 };

@@ -116,6 +116,27 @@ int file_read(std::uint16_t handle, void* buffer, std::size_t count, std::size_t
     }
 }
 
+int file_read_at(std::uint16_t handle, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got) {
+    *got = 0;
+    if (count == 0) return 0;
+    if (offset < 0) return EINVAL;
+    for (;;) {
+        errno = 0;
+        const ssize_t n = ::pread(platform_fd(handle), buffer, count, static_cast<off_t>(offset));
+        if (n >= 0) {
+            *got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR) return error_code();
+    }
+}
+
+std::int64_t regular_file_size(std::uint16_t handle) {
+    struct stat info;
+    if (::fstat(platform_fd(handle), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+    return static_cast<std::int64_t>(info.st_size);
+}
+
 std::uint16_t dos_read(std::uint16_t handle, void* buffer, std::uint16_t count) {
     std::size_t got = 0;
     return file_read(handle, buffer, count, &got) == 0 ? static_cast<std::uint16_t>(got) : 0;

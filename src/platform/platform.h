@@ -24,6 +24,11 @@ std::uint16_t dos_read(std::uint16_t handle, void* buffer, std::uint16_t count);
 // 0 with *got bytes read (0 at the end of the file), or the error code of a failed
 // read (*got is then 0).
 int file_read(std::uint16_t handle, void* buffer, std::size_t count, std::size_t* got);
+// file_read at a file offset, leaving where the handle stands as it was: for
+// readers on other threads that share the handle.
+int file_read_at(std::uint16_t handle, void* buffer, std::size_t count, std::int64_t offset, std::size_t* got);
+// The size of the regular file behind the handle; -1 for any other kind of file.
+std::int64_t regular_file_size(std::uint16_t handle);
 // Bytes written, unbuffered; 0 on failure. The program's texts go through the output
 // writer below instead.
 std::uint16_t dos_write(std::uint16_t handle, const void* buffer, std::uint16_t count);
@@ -106,12 +111,22 @@ struct InputReader {
     std::size_t buffer_end;   // one past the last valid byte
     std::size_t read_ptr;     // the next byte to deliver
     int error;                // 0, or the code of the read that failed; the input ended there
+    // Reads at offsets of its own, leaving the handle where it stands, so that
+    // readers on several threads can share it (see reader_init_at).
+    bool positional;
+    std::int64_t hint_end;    // a positional reader's first reads stop here: what it is expected to need
     char buffer[READER_BUFFER_SIZE];
 };
 
 // Starts the reader where the handle stands (offset 0 when the handle cannot tell):
 // the capture begins there, and record_pos counts in offsets of the file.
 void reader_init(InputReader& reader, std::uint16_t handle);
+// A reader of the same capture on another thread: it starts at the file offset,
+// records count from start_pos as the capture's own reader counts them, and its
+// reads neither move the handle nor act on signals. It expects to read up to
+// hint_end (bytes past it are read in small blocks when asked for).
+void reader_init_at(InputReader& reader, std::uint16_t handle, std::int64_t start_pos, std::int64_t offset,
+                    std::int64_t hint_end);
 // reader_read for a record that does not lie whole in the buffer.
 int reader_read_across(InputReader& reader, void* dest, std::uint16_t n);
 
@@ -232,6 +247,49 @@ int output_commit(char* end);
 // output_commit for a line whose one LF is its last byte, as the caller knows: no
 // search for the LFs.
 int output_commit_line(char* end);
+
+// ===== Captured output =====
+// A decoder that works ahead on a thread of its own writes into a capture instead of
+// the output: the bytes as they would go out (line ends made), in runs by handle,
+// and its tones, all in their order, for the program's thread to put out later with
+// output_replay. A capture that runs out of room says so and is then only good for
+// throwing away.
+constexpr std::uint16_t CAPTURE_TONE = 0xFFFF;  // a segment that is a tone, not bytes
+struct CaptureSegment {
+    std::uint16_t handle;      // whose bytes, or CAPTURE_TONE
+    std::uint16_t frequency;   // the tone's, for a tone
+    std::uint16_t hundredths;
+    std::uint32_t start;       // the segment's first byte in bytes; it ends where the next one starts
+};
+constexpr std::size_t CAPTURE_SEGMENT_LIMIT = 512;
+struct OutputCapture {
+    char* bytes = nullptr;        // the caller's room, capacity bytes
+    std::size_t capacity = 0;
+    std::size_t used = 0;
+    std::size_t segment_count = 0;
+    bool overflow = false;  // something did not fit: the capture is incomplete
+    bool discard = false;   // everything is dropped as it is written
+    CaptureSegment segments[CAPTURE_SEGMENT_LIMIT];
+};
+// Empties the capture (its room and setting kept).
+void capture_clear(OutputCapture& capture);
+// From now on this thread's output (texts, direct lines, tones) goes into capture;
+// nullptr sends it to the output again.
+void output_capture(OutputCapture* capture);
+// Puts the capture's bytes and tones out in their order, as if written now; the
+// bytes of a large run go out straight from the capture. 0, or 1 when a write failed.
+int output_replay(const OutputCapture& capture);
+
+// ===== Worker threads =====
+struct WorkerThread;
+// Runs body(context) on a thread of its own that takes none of the signals that end
+// the program (those stay with the program's thread). nullptr when no thread could
+// be made: the caller then does the work itself.
+WorkerThread* start_worker(void (*body)(void*), void* context);
+// Waits until the worker's body has returned, and frees the worker.
+void join_worker(WorkerThread* worker);
+// The processors this process may run on; at least 1.
+unsigned processor_count();
 
 constexpr std::size_t PRINT_BUFFER_SIZE = 256;
 

@@ -1,6 +1,6 @@
 // What the platform files share among themselves; nothing outside this folder
 // includes it. The files call one another in one direction only:
-//   process, tone, reader  ->  writer  ->  files
+//   workers  ->  process, tone, reader  ->  writer  ->  files
 #pragma once
 
 #include <cstddef>
@@ -57,6 +57,14 @@ void catch_end_signals();
 void check_end_signal();
 // True once a signal that ends the input of a followed capture has come.
 bool input_end_signalled();
+
+// Bytes that a capture holds, put out as if written now: a large run of the
+// buffered handle straight from where it lies, after what waits; anything else as
+// any text is. False when a write failed.
+bool output_write_run(std::uint16_t handle, const char* data, std::size_t n);
+// Records the tone when this thread's output is captured (true), so that it
+// sounds when the capture is put out; false when it is to sound now.
+bool capture_tone(std::uint16_t frequency, std::uint16_t hundredths);
 
 // ===== tone.cpp =====
 // Closes the speaker device, so the next tone looks for one again.

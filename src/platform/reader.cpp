@@ -16,6 +16,8 @@
 namespace {
 
 constexpr std::size_t BLOCK_MASK = READER_BUFFER_SIZE - 1;
+// The least a positional reader reads at once past what it expects to need.
+constexpr std::int64_t POSITIONAL_READ_LEAST = 4096;
 static_assert((READER_BUFFER_SIZE & BLOCK_MASK) == 0, "the block size must be a power of two");
 
 STORED_TEXT auto msg_cannot_read = scramble_text("oswlog: cannot read the capture: ");
@@ -116,15 +118,22 @@ std::size_t follow_fill(InputReader& reader, ReaderFollow& follow, std::size_t a
 // Returns the number of bytes now buffered; 0 at the end of the input, and after a
 // failed read, which is kept in error: the input ends there either way.
 std::size_t refill(InputReader& reader) {
-    // Every block of a long capture passes here: a signal to end is acted on soon.
-    check_end_signal();
+    // Every block of a long capture passes here: a signal to end is acted on soon
+    // (by the program's own reader; the others run on threads that leave signals to it).
+    if (!reader.positional) check_end_signal();
     reader.buffer_pos += static_cast<std::int64_t>(reader.buffer_end);
     reader.read_ptr = 0;
     reader.buffer_end = 0;
     if (reader.error != 0) return 0;
-    const std::size_t ask = READER_BUFFER_SIZE - (static_cast<std::size_t>(reader.buffer_pos) & BLOCK_MASK);
+    std::size_t ask = READER_BUFFER_SIZE - (static_cast<std::size_t>(reader.buffer_pos) & BLOCK_MASK);
     std::size_t got = 0;
-    if (reader.follow != nullptr) {
+    if (reader.positional) {
+        // A reader of a small part of the capture reads that part, not whole blocks.
+        const std::int64_t expected = reader.hint_end - reader.buffer_pos;
+        const auto wanted = static_cast<std::size_t>(expected > POSITIONAL_READ_LEAST ? expected : POSITIONAL_READ_LEAST);
+        if (wanted < ask) ask = wanted;
+        reader.error = file_read_at(reader.handle, reader.buffer, ask, reader.buffer_pos, &got);
+    } else if (reader.follow != nullptr) {
         got = follow_fill(reader, *reader.follow, ask);
     } else {
         reader.error = file_read(reader.handle, reader.buffer, ask, &got);
@@ -167,6 +176,22 @@ void reader_init(InputReader& reader, std::uint16_t handle) {
     reader.read_ptr = 0;
     reader.buffer_end = 0;
     reader.error = 0;
+    reader.positional = false;
+    reader.hint_end = 0;
+}
+
+void reader_init_at(InputReader& reader, std::uint16_t handle, std::int64_t start_pos, std::int64_t offset,
+                    std::int64_t hint_end) {
+    reader.handle = handle;
+    reader.follow = nullptr;
+    reader.start_pos = start_pos;
+    reader.buffer_pos = offset;
+    reader.record_pos = offset;
+    reader.read_ptr = 0;
+    reader.buffer_end = 0;
+    reader.error = 0;
+    reader.positional = true;
+    reader.hint_end = hint_end;
 }
 
 int reader_read_across(InputReader& reader, void* dest, std::uint16_t n) {

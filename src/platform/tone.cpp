@@ -91,6 +91,7 @@ void speaker_reset_state() {
 }
 
 void tone(std::uint16_t frequency, std::uint16_t hundredths) {
+    if (capture_tone(frequency, hundredths)) return;
     // The line that explains the tone is on the screen before the tone starts.
     output_flush();
     if (tone_hook != nullptr) {

@@ -100,6 +100,19 @@ volatile std::sig_atomic_t end_signal = 0;
 // of a capture.
 bool signals_end_input = false;
 
+// The capture this thread writes into, if any (a decoder working ahead); see
+// output_capture. A direct line reserved while capturing starts at capture_line,
+// which is capture_scratch when the line is to be dropped.
+thread_local OutputCapture* capture = nullptr;
+thread_local char* capture_line = nullptr;
+thread_local char capture_scratch[2 * DIRECT_LINE_LIMIT];
+
+// A run of the output bigger than this goes out straight from the capture that holds
+// it rather than through the buffer.
+constexpr std::size_t STRAIGHT_WRITE_LEAST = 16 * 1024;
+
+void capture_text(OutputCapture& into, std::uint16_t handle, const char* text);
+
 // A descriptor that cannot be examined counts as a file of its own, so a message
 // still goes wherever it can.
 int test_redirection() {
@@ -274,6 +287,10 @@ inline void store_line_end(char* out) {
 // The one place where the program's LF becomes the output's line end. 0 when every
 // write was complete, else 1.
 int put_text(std::uint16_t handle, const char* text) {
+    if (capture != nullptr) {
+        capture_text(*capture, handle, text);
+        return 0;
+    }
     std::size_t length = 0;
     if (handle == output.handle) {
         char* out = output.bytes + output.used;
@@ -322,6 +339,68 @@ int put_text(std::uint16_t handle, const char* text) {
         text = lf + 1;
     }
     return ok ? 0 : 1;
+}
+
+// Starts a run of the handle's bytes unless the last run is its. False when the
+// capture holds as many runs as it can.
+bool capture_open(OutputCapture& into, std::uint16_t handle) {
+    if (into.segment_count > 0 && into.segments[into.segment_count - 1].handle == handle) return true;
+    if (into.segment_count == CAPTURE_SEGMENT_LIMIT) return false;
+    into.segments[into.segment_count++] = CaptureSegment{handle, 0, 0, static_cast<std::uint32_t>(into.used)};
+    return true;
+}
+
+// put_text for a captured thread.
+void capture_text(OutputCapture& into, std::uint16_t handle, const char* text) {
+    if (into.discard || into.overflow || text[0] == 0) return;
+    const std::size_t length = std::strlen(text);
+    if (length * line_end_length > into.capacity - into.used || !capture_open(into, handle)) {
+        into.overflow = true;
+        return;
+    }
+    char* out = into.bytes + into.used;
+    for (const char* p = text; *p != 0; ++p) {
+        if (*p == '\n') {
+            store_line_end(out);
+            out += line_end_length;
+        } else {
+            *out++ = *p;
+        }
+    }
+    into.used = static_cast<std::size_t>(out - into.bytes);
+}
+
+// output_reserve for a captured thread.
+char* capture_reserve(OutputCapture& into, std::uint16_t handle) {
+    char* line = capture_scratch;
+    if (!into.discard && !into.overflow) {
+        if (into.capacity - into.used >= 2 * DIRECT_LINE_LIMIT && capture_open(into, handle)) {
+            line = into.bytes + into.used;
+        } else {
+            into.overflow = true;
+        }
+    }
+    capture_line = line;
+    return line;
+}
+
+// The committed line, its line ends made, ends at end.
+void capture_commit(OutputCapture& into, char* end) {
+    if (capture_line != capture_scratch) into.used = static_cast<std::size_t>(end - into.bytes);
+}
+
+// Bytes of a capture put out: a large run of the buffered handle straight from
+// where it lies, after what waits; anything else as any text is.
+bool replay_bytes(std::uint16_t handle, const char* data, std::size_t n) {
+    if (n == 0) return true;
+    if (handle == HANDLE_STDERR || n < STRAIGHT_WRITE_LEAST) return emit(handle, data, n);
+    bool ok = write_out(output.used);
+    output.handle = handle;
+    if (!platform_write_all(platform_fd(handle), data, n)) {
+        output.lost = true;
+        ok = false;
+    }
+    return ok;
 }
 
 bool ends_input(int signal_number) { return signal_number == SIGINT || signal_number == SIGTERM; }
@@ -414,6 +493,7 @@ int show_message(Text text) {
 }
 
 char* output_reserve(std::uint16_t handle) {
+    if (capture != nullptr) return capture_reserve(*capture, handle);
     // Twice the line, for a line end of two bytes in place of every LF.
     constexpr std::size_t room = 2 * DIRECT_LINE_LIMIT;
     bool ok = true;
@@ -457,6 +537,10 @@ int take_committed(char* end) {
 }  // namespace
 
 int output_commit(char* end) {
+    if (capture != nullptr) {
+        capture_commit(*capture, convert_line_ends(capture_line, static_cast<std::size_t>(end - capture_line)));
+        return 0;
+    }
     char* const start = output.bytes + output.used;
     return take_committed(convert_line_ends(start, static_cast<std::size_t>(end - start)));
 }
@@ -466,10 +550,15 @@ int output_commit_line(char* end) {
         end[-1] = line_end[0];
         *end++ = line_end[1];
     }
+    if (capture != nullptr) {
+        capture_commit(*capture, end);
+        return 0;
+    }
     return take_committed(end);
 }
 
 int output_flush() {
+    if (capture != nullptr) return 0;
     return write_out(output.used) ? 0 : 1;
 }
 
@@ -517,6 +606,9 @@ void catch_end_signals() {
 // log ends at a line end. Then the process ends by the signal itself, so that its
 // parent sees what ended it.
 void check_end_signal() {
+    // A thread that captures its output works for the program's thread, which acts
+    // on the signal.
+    if (capture != nullptr) return;
     const int signal_number = end_signal;
     if (signal_number == 0 || (signals_end_input && ends_input(signal_number))) return;
     write_out(whole_lines());
@@ -527,3 +619,26 @@ void check_end_signal() {
     sigprocmask(SIG_UNBLOCK, &unblocked, nullptr);
     std::raise(signal_number);
 }
+
+void capture_clear(OutputCapture& into) {
+    into.used = 0;
+    into.segment_count = 0;
+    into.overflow = false;
+}
+
+void output_capture(OutputCapture* into) { capture = into; }
+
+bool capture_tone(std::uint16_t frequency, std::uint16_t hundredths) {
+    if (capture == nullptr) return false;
+    OutputCapture& into = *capture;
+    if (into.discard || into.overflow) return true;
+    if (into.segment_count == CAPTURE_SEGMENT_LIMIT) {
+        into.overflow = true;
+        return true;
+    }
+    into.segments[into.segment_count++] =
+        CaptureSegment{CAPTURE_TONE, frequency, hundredths, static_cast<std::uint32_t>(into.used)};
+    return true;
+}
+
+bool output_write_run(std::uint16_t handle, const char* data, std::size_t n) { return replay_bytes(handle, data, n); }

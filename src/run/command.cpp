@@ -13,6 +13,8 @@ STORED_TEXT auto fmt_bad_value = scramble_text(
     "oswlog: option '%s' takes a comma-separated list: IDs in hexadecimal, channels in decimal, or names\n");
 STORED_TEXT auto fmt_needs_records =
     scramble_text("oswlog: option '%s' needs a number of records from 1 to 10000000: --learn=N\n");
+STORED_TEXT auto fmt_needs_threads =
+    scramble_text("oswlog: option '%s' needs a number of threads from 1 to 64: --threads=N\n");
 STORED_TEXT auto fmt_follows_one = scramble_text("oswlog: option '%s' follows one capture, and more are named\n");
 STORED_TEXT auto msg_try_help = scramble_text("Try 'oswlog --help'.\n");
 STORED_TEXT auto fmt_ignored_option = scramble_text("oswlog: unknown option '%s' ignored\n");
@@ -48,6 +50,7 @@ int report_misuse(const CommandLine& line) {
                         : line.misuse == Misuse::takes_no_value ? Text(fmt_takes_no_value)
                         : line.misuse == Misuse::bad_value      ? Text(fmt_bad_value)
                         : line.misuse == Misuse::needs_records  ? Text(fmt_needs_records)
+                        : line.misuse == Misuse::needs_threads  ? Text(fmt_needs_threads)
                         : line.misuse == Misuse::follows_one    ? Text(fmt_follows_one)
                                                                 : Text(fmt_needs_file);
     show_option_message(format, line.misused);

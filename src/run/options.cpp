@@ -43,6 +43,7 @@ STORED_TEXT auto long_crlf = scramble_text("--crlf");
 STORED_TEXT auto long_fleetmap = scramble_text("--fleetmap");
 STORED_TEXT auto long_follow = scramble_text("--follow");
 STORED_TEXT auto long_learn = scramble_text("--learn");
+STORED_TEXT auto long_threads = scramble_text("--threads");
 
 // The structured forms, their filters and the report.
 STORED_TEXT auto long_json = scramble_text("--json");
@@ -100,6 +101,8 @@ STORED_TEXT auto msg_usage = scramble_text(
     "      --follow         decode one capture as it arrives, until it ends or ^C\n"
     "      --learn=N        with --follow, learn the system from the first N records\n"
     "                       (default 8000)\n"
+    "      --threads=N      decode with up to N threads (1: on one thread alone;\n"
+    "                       default: one a processor, up to 4)\n"
     "  -H, --help           show this text\n"
     "  -V, --version        show the version\n"
     "The classic switches are found in either case anywhere in an argument that\n"
@@ -255,9 +258,31 @@ std::uint32_t learn_value(const char* digits) {
     return p == digits || *p != 0 ? 0 : value;
 }
 
+// The threads of --threads=N: 1 to THREAD_LIMIT in decimal digits alone; 0 for
+// anything else.
+constexpr std::uint16_t THREAD_LIMIT = 64;
+std::uint16_t threads_value(const char* digits) {
+    std::uint16_t value = 0;
+    const char* p = digits;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = static_cast<std::uint16_t>(value * 10 + (*p - '0'));
+        if (value > THREAD_LIMIT) return 0;
+    }
+    return p == digits || *p != 0 ? 0 : value;
+}
+
 void read_long_option(const char* argument, CommandLine& line) {
     if (read_structured_option(argument, line)) return;
     const char* value = nullptr;
+    if (compare_name(argument, long_threads, &value) == 0) {
+        const std::uint16_t threads = value != nullptr ? threads_value(value) : 0;
+        if (threads == 0) {
+            note_misuse(line, Misuse::needs_threads, argument);
+        } else {
+            line.options.threads = threads;
+        }
+        return;
+    }
     if (compare_name(argument, long_learn, &value) == 0) {
         const std::uint32_t records = value != nullptr ? learn_value(value) : 0;
         if (records == 0) {

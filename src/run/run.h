@@ -25,7 +25,7 @@ struct RunRequest {
 int run_capture(const RunRequest& request);
 
 // How the command line misuses the program; none when it does not.
-enum class Misuse : std::uint8_t { none, unknown_option, takes_no_value, needs_file, needs_records, follows_one, bad_value };
+enum class Misuse : std::uint8_t { none, unknown_option, takes_no_value, needs_file, needs_records, needs_threads, follows_one, bad_value };
 
 // What the command line asks for, read whole before any input is touched.
 struct CommandLine {

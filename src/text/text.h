@@ -65,6 +65,10 @@ consteval StoredText<N> scramble_text(const char (&plain)[N]) {
 // it. Only stored texts may be passed: never a text read from outside.
 char* descramble_text(char* text);
 
+// Makes every stored text plain at once: threads that share the texts must find
+// them plain, since a text made plain in place while another thread reads it would
+// be read half made.
+void text_store_make_plain();
 // Makes the digit table plain for direct indexing; called once at start-up.
 void text_store_prepare();
 

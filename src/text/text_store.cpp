@@ -34,3 +34,18 @@ void text_store_wipe() {
     char* const stop = __stop_oswlog_texts;
     if (stop > start) std::memset(start, 0, static_cast<std::size_t>(stop - start));
 }
+
+void text_store_make_plain() {
+    char* p = __start_oswlog_texts;
+    char* const stop = __stop_oswlog_texts;
+    // The texts lie one after another, each ended by a zero (and perhaps followed by
+    // zeros that align the next); none holds a zero inside.
+    while (p < stop) {
+        if (*p == 0) {
+            ++p;
+            continue;
+        }
+        descramble_text(p);
+        while (p < stop && *p != 0) ++p;
+    }
+}

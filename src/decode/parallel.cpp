@@ -1,0 +1,403 @@
+// The parallel pass: worker threads decode parts of the capture ahead, each into a
+// capture of its output, while the program's thread puts the parts out in order.
+//
+// A part's decoder cannot know the state the decoding is in where its part begins:
+// that depends on every record before it. It guesses: it starts from the latest state
+// the program's thread knew when the part was handed out, and decodes the records
+// just before its part first (the warm-up, whose output it drops). The decoder
+// forgets nearly everything within a few records; what it keeps longer (the last
+// pair of each channel, the last status word of each form, the latest time stamp)
+// rarely changes in between. When the part's turn comes, the program's thread
+// compares the guess with the true state there (same_course): when they agree, the
+// part's output is, byte for byte, what the decoding in line writes for those
+// records, and its end is the true state at the next part. When they do not, or the
+// part's output did not fit its room, the program's thread decodes the part itself.
+// Either way the output and the summary are those of the decoding in line.
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "decode/decode_internal.h"
+
+namespace {
+
+// More threads than this write no faster: the output and the program's thread
+// that puts it out set the pace by then.
+constexpr unsigned WORKER_LIMIT = 4;
+// Records decoded before a part to learn the state it starts in: far more than the
+// decoder's window, its queue and the repeat alert's reach of REPEAT_WINDOW records.
+constexpr RecordPosition WARM_UP_RECORDS = 64;
+static_assert(WARM_UP_RECORDS > 2 * REPEAT_WINDOW + QUEUE_LIMIT);
+// The output a part may hold. Parts are sized to fill about a third of it; a part
+// whose output does not fit is decoded in line instead.
+constexpr std::size_t PART_ROOM = 256 * 1024;
+
+// Records a part takes: its output should come to some tens of kilobytes.
+std::uint32_t part_records_for(const Options& options) {
+    if (options.part_records != 0) return options.part_records;
+    if (options.quiet) return 16384;
+    switch (options.form) {
+    case OutputForm::json:
+        return 256;
+    case OutputForm::csv:
+        return 512;
+    case OutputForm::text:
+        break;
+    }
+    return 1024;
+}
+
+enum class PartStage : std::uint8_t { free, queued, running, done };
+
+// One part of the capture and its decoder. The program's thread owns it while free
+// or done, a worker while queued or running.
+struct Part {
+    RecordPosition warm_from = 0;  // the first record of the warm-up
+    RecordPosition start = 0;      // the part's first record
+    RecordPosition stop = 0;       // one past its last
+    PartStage stage = PartStage::free;
+    bool complete = false;         // decoded up to stop, all its output captured
+    SummaryFacts facts;            // what the part's own records add to the summary
+    DecodeState state;             // seeded by the program's thread, then the decoder's
+    DecodeCarry guessed;           // the state the decoder took for the part's start
+    OutputCapture capture;
+    std::unique_ptr<char[]> room;
+
+    explicit Part(const DecodeSetup& setup) : state(setup, facts), room(new char[PART_ROOM]) {
+        capture.bytes = room.get();
+        capture.capacity = PART_ROOM;
+    }
+};
+
+// The parts and workers of one pass; the lock guards every part's stage.
+struct PartPool {
+    const DecodeSetup& setup;
+    std::uint16_t handle;          // the capture's
+    std::int64_t start_pos;        // where the capture begins in its file
+    std::int64_t record_size;
+    std::vector<std::unique_ptr<Part>> parts;
+    std::vector<std::unique_ptr<InputReader>> readers;  // one a worker
+    std::vector<WorkerThread*> workers;
+    std::mutex lock;
+    std::condition_variable queued;   // a part was handed out, or the pass ends
+    std::condition_variable decoded;  // a part is done
+    bool ending = false;
+    std::size_t next_reader = 0;      // the reader the next worker to start takes
+
+    explicit PartPool(const DecodeSetup& setup_) : setup(setup_) {}
+    // Whatever ends the pass, the workers end with it, before the parts they use.
+    ~PartPool() {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            ending = true;
+        }
+        queued.notify_all();
+        for (WorkerThread* worker : workers) join_worker(worker);
+    }
+    std::int64_t offset_of(RecordPosition record) const {
+        return start_pos + static_cast<std::int64_t>(record) * record_size;
+    }
+};
+
+// The part queued first, taken; nullptr once the pass ends.
+Part* take_part(PartPool& pool) {
+    std::unique_lock<std::mutex> guard(pool.lock);
+    for (;;) {
+        if (pool.ending) return nullptr;
+        Part* first = nullptr;
+        for (const auto& part : pool.parts) {
+            if (part->stage == PartStage::queued && (first == nullptr || part->start < first->start)) first = part.get();
+        }
+        if (first != nullptr) {
+            first->stage = PartStage::running;
+            return first;
+        }
+        pool.queued.wait(guard);
+    }
+}
+
+// The facts of a part start empty: its identifying text with no slot written, so
+// that the merge knows which slots it wrote.
+void start_part_facts(SummaryFacts& facts, const DecodeSetup& setup) {
+    start_summary_facts(facts);
+    facts.fleet_map_missing = !setup.fleet_map_loaded;
+    std::memset(facts.ident_text, 0, sizeof facts.ident_text);
+}
+
+// The part's facts added to those of the records before it.
+void merge_facts(SummaryFacts& into, const SummaryFacts& part) {
+    into.osw_search_count += part.osw_search_count;
+    into.table_lookup_count += part.table_lookup_count;
+    into.repeat_count += part.repeat_count;
+    if (part.special_number != -1) into.special_number = part.special_number;
+    into.special_flag_seen = into.special_flag_seen || part.special_flag_seen;
+    into.status_ef_seen = into.status_ef_seen || part.status_ef_seen;
+    into.fleet_mismatch_seen = into.fleet_mismatch_seen || part.fleet_mismatch_seen;
+    for (std::size_t i = 0; i + 1 < IDENT_TEXT_SIZE; ++i) {
+        if (part.ident_text[i] != 0) into.ident_text[i] = part.ident_text[i];
+    }
+    for (std::size_t n = 0; n < sizeof into.numbers_seen; ++n) into.numbers_seen[n] |= part.numbers_seen[n];
+}
+
+void decode_part(PartPool& pool, Part& part, InputReader& reader) {
+    reader_init_at(reader, pool.handle, pool.start_pos, pool.offset_of(part.warm_from), pool.offset_of(part.stop));
+    part.complete = false;
+    OutputCapture dropped;
+    dropped.discard = true;
+    output_capture(&dropped);
+    bool ended = part.warm_from < part.start && decode_records(part.state, reader, part.start);
+    if (!ended) {
+        part.guessed = part.state;
+        std::memset(part.state.repeat_keys_read, 0, sizeof part.state.repeat_keys_read);
+        part.state.status_forms_read = 0;
+        start_part_facts(part.facts, pool.setup);
+        capture_clear(part.capture);
+        output_capture(&part.capture);
+        ended = decode_records(part.state, reader, part.stop);
+        part.complete = !ended && !part.capture.overflow && reader_error(reader) == 0;
+    }
+    output_capture(nullptr);
+}
+
+void run_worker(void* context) {
+    auto& pool = *static_cast<PartPool*>(context);
+    InputReader* reader = nullptr;
+    {
+        const std::lock_guard<std::mutex> guard(pool.lock);
+        reader = pool.readers[pool.next_reader++].get();
+    }
+    while (Part* part = take_part(pool)) {
+        try {
+            decode_part(pool, *part, *reader);
+        } catch (...) {
+            // The decoder gave up (a fault it reports and ends on): the program's
+            // thread decodes the part itself and meets the fault there.
+            output_capture(nullptr);
+            part->complete = false;
+        }
+        {
+            const std::lock_guard<std::mutex> guard(pool.lock);
+            part->stage = PartStage::done;
+        }
+        pool.decoded.notify_all();
+    }
+}
+
+// ===== Whether a guess holds =====
+// Two states take the same course from the record at on when every value that the
+// decoding reads later is the same in both, or, for a record position, when both are
+// too old to matter again.
+
+bool same_word(const Osw& a, const Osw& b) {
+    if (a.cmd != b.cmd || a.id != b.id || a.status != b.status || a.gap_kind != b.gap_kind) return false;
+    // A marker's own command field is read for its line; an ordinary word's is what
+    // an earlier marker left in the slot.
+    return a.gap_kind == GAP_NONE || a.saved_cmd == b.saved_cmd;
+}
+
+// The repeat alert looks back REPEAT_WINDOW records: a position older than that is
+// never read again.
+bool stale(RecordPosition position, RecordPosition at) { return position + REPEAT_WINDOW + 1 < at; }
+
+bool same_position(RecordPosition a, RecordPosition b, RecordPosition at) {
+    return a == b || (stale(a, at) && stale(b, at));
+}
+
+bool same_field(const MessageField& a, const MessageField& b) {
+    return a.name == b.name && a.form == b.form && a.value == b.value && a.length == b.length && a.plain == b.plain &&
+           std::memcmp(a.shown, b.shown, std::min<std::size_t>(a.length, FIELD_TEXT_SIZE)) == 0;
+}
+
+bool key_read(const DecodeCarry& reads, std::size_t key) { return ((reads.repeat_keys_read[key / 64] >> (key % 64)) & 1) != 0; }
+bool form_read(const DecodeCarry& reads, std::size_t form) { return ((reads.status_forms_read >> form) & 1) != 0; }
+
+// A repeat entry that is too old to alert again is asked only whether it holds the
+// pair the first check brings: when both answer the same, both entries are the same
+// after that check. (The same pair leaves an entry as it is; another replaces it.)
+bool same_repeat_answer(const RepeatEntry& a, const RepeatEntry& b, RecordPosition at, std::uint32_t first_pair) {
+    const bool same_pair = a.next_id == b.next_id && a.cur_id == b.cur_id;
+    if (same_pair && a.position == b.position) return true;
+    // Position 0 is "never": it counts as old.
+    const bool old = (a.position == 0 || stale(a.position, at)) && (b.position == 0 || stale(b.position, at));
+    if (!old) return false;
+    if (same_pair) return true;
+    const auto pair_of = [](const RepeatEntry& entry) {
+        return static_cast<std::uint32_t>(entry.cur_id) << 16 | entry.next_id;
+    };
+    return (pair_of(a) == first_pair) == (pair_of(b) == first_pair);
+}
+
+// The repeat entries and status words are compared where reads, the part's state
+// at its end, read them: the others it left as they were.
+bool same_course(const DecodeCarry& a, const DecodeCarry& b, RecordPosition at, const DecodeCarry& reads) {
+    if (a.record_count != b.record_count || a.record_count != at) return false;
+    const OswWindow& wa = a.window;
+    const OswWindow& wb = b.window;
+    if (!same_word(wa.prev, wb.prev) || !same_word(wa.cur, wb.cur) || !same_word(wa.next, wb.next) ||
+        !same_word(wa.incoming, wb.incoming)) {
+        return false;
+    }
+    if (a.queue.count != b.queue.count) return false;
+    for (std::int16_t i = 0; i < a.queue.count; ++i) {
+        if (!same_word(a.queue.entries[i], b.queue.entries[i])) return false;
+    }
+    if (!same_position(a.last_nonword_position, b.last_nonword_position, at)) return false;
+
+    if (a.mismatch_block != b.mismatch_block) return false;
+    if (a.mismatch_block != -1 &&
+        (a.mismatch_reason != b.mismatch_reason || a.mismatch_id != b.mismatch_id ||
+         a.mismatch_seen_letter != b.mismatch_seen_letter || a.mismatch_map_letter != b.mismatch_map_letter)) {
+        return false;
+    }
+    for (std::size_t key = 0; key < REPEAT_KEY_COUNT; ++key) {
+        if (key_read(reads, key) && !same_repeat_answer(a.repeat_table[key], b.repeat_table[key], at,
+                                                        reads.repeat_first_pairs[key])) {
+            return false;
+        }
+    }
+    for (std::size_t form = 0; form < STATUS_FORM_COUNT; ++form) {
+        if (!form_read(reads, form)) continue;
+        // Both describe the first word of the form, or both say it is the same
+        // again: either way the form's last word is then that one.
+        const std::uint16_t first = reads.status_first_ids[form];
+        if (a.last_status_words[form] != b.last_status_words[form] &&
+            (a.last_status_words[form] == first || b.last_status_words[form] == first)) {
+            return false;
+        }
+    }
+
+    // Read only for the names of messages, which a plain log never asks.
+    if (a.collect_fields && a.code_message != b.code_message) return false;
+    if (a.fields.count != b.fields.count) return false;
+    for (std::size_t i = 0; i < a.fields.count; ++i) {
+        if (!same_field(a.fields.items[i], b.fields.items[i])) return false;
+    }
+    if (a.notes.count != b.notes.count) return false;
+    for (std::size_t i = 0; i < a.notes.count; ++i) {
+        if (a.notes.kinds[i] != b.notes.kinds[i] || a.notes.lengths[i] != b.notes.lengths[i] ||
+            a.notes.plain[i] != b.notes.plain[i] ||
+            std::memcmp(a.notes.lines[i], b.notes.lines[i], std::min<std::size_t>(a.notes.lengths[i], NOTE_TEXT_SIZE)) != 0) {
+            return false;
+        }
+    }
+    if (std::memcmp(a.offsets, b.offsets, sizeof a.offsets) != 0) return false;
+    if (a.last_time_length != b.last_time_length || a.time_record != b.time_record || a.time_packed != b.time_packed ||
+        std::memcmp(a.last_time, b.last_time, sizeof a.last_time) != 0) {
+        return false;
+    }
+    // Not compared, because nothing reads them before writing them anew, or they are
+    // the same for the whole pass: the template buffer, the fixed texts and names,
+    // the digits of the last record and offset written (any value steps to the next),
+    // whether the map lists channels, and which names --message takes.
+    return true;
+}
+
+// The repeat entries and status words that the part never read are still those
+// of the state before it.
+void keep_unread(DecodeCarry& part_end, const DecodeCarry& before) {
+    for (std::size_t key = 0; key < REPEAT_KEY_COUNT; ++key) {
+        if (!key_read(part_end, key)) part_end.repeat_table[key] = before.repeat_table[key];
+    }
+    for (std::size_t form = 0; form < STATUS_FORM_COUNT; ++form) {
+        if (!form_read(part_end, form)) part_end.last_status_words[form] = before.last_status_words[form];
+    }
+}
+
+}  // namespace
+
+bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {
+    const Options& options = setup.options;
+    // Text lines cannot be counted without reading them; a followed capture is read
+    // once, as it comes; the activity report counts in the order of the messages.
+    if (options.threads == 1 || options.text || options.follow || options.activity || reader.follow != nullptr ||
+        setup.activity != nullptr) {
+        return false;
+    }
+    const unsigned processors = processor_count();
+    unsigned workers = options.threads != 0 ? options.threads : std::min(processors, WORKER_LIMIT);
+    if (workers < 2) return false;
+    const std::int64_t size = regular_file_size(reader.handle);
+    const std::int64_t record_size = options.six_byte ? SIX_BYTE_RECORD : FOUR_BYTE_RECORD;
+    if (size < reader.start_pos) return false;
+    const auto records = static_cast<RecordPosition>((size - reader.start_pos) / record_size);
+    const RecordPosition part_records = part_records_for(options);
+    // A short capture is over before the threads would have started.
+    if (records < 4 * part_records) return false;
+
+    text_store_make_plain();
+    start_summary_facts(facts);
+    facts.fleet_map_missing = !setup.fleet_map_loaded;
+    DecodeState truth(setup, facts);
+    start_decode_state(truth);
+    const DecodeCarry initial = truth;
+
+    PartPool pool(setup);
+    pool.handle = reader.handle;
+    pool.start_pos = reader.start_pos;
+    pool.record_size = record_size;
+    for (unsigned i = 0; i < workers + 1; ++i) pool.parts.push_back(std::make_unique<Part>(setup));
+    for (unsigned i = 0; i < workers; ++i) pool.readers.push_back(std::make_unique<InputReader>());
+    for (unsigned i = 0; i < workers; ++i) {
+        WorkerThread* worker = start_worker(run_worker, &pool);
+        if (worker == nullptr) break;
+        pool.workers.push_back(worker);
+    }
+
+    // The last part, open at its end, is decoded in line: the capture may have grown,
+    // and its end is the input's.
+    const RecordPosition last_start = pool.workers.empty() ? 0 : (records / part_records - 1) * part_records;
+    RecordPosition handed = 0;  // the first record of the next part to hand out
+    bool ended = false;
+    for (RecordPosition at = 0; at < last_start && !ended; at += part_records) {
+        {
+            const std::lock_guard<std::mutex> guard(pool.lock);
+            for (const auto& slot : pool.parts) {
+                if (handed >= last_start) break;
+                Part& part = *slot;
+                if (part.stage != PartStage::free) continue;
+                part.start = handed;
+                part.stop = handed + part_records;
+                part.warm_from = handed > WARM_UP_RECORDS ? handed - WARM_UP_RECORDS : 0;
+                if (part.warm_from == 0) {
+                    static_cast<DecodeCarry&>(part.state) = initial;
+                } else {
+                    static_cast<DecodeCarry&>(part.state) = truth;
+                    part.state.record_count = part.warm_from;
+                }
+                part.stage = PartStage::queued;
+                handed += part_records;
+            }
+        }
+        pool.queued.notify_all();
+
+        Part* part = nullptr;
+        {
+            std::unique_lock<std::mutex> guard(pool.lock);
+            for (const auto& slot : pool.parts) {
+                if (slot->stage != PartStage::free && slot->start == at) part = slot.get();
+            }
+            pool.decoded.wait(guard, [part] { return part->stage == PartStage::done; });
+        }
+        if (part->complete && same_course(part->guessed, truth, at, part->state)) {
+            output_replay(part->capture);
+            keep_unread(part->state, truth);
+            static_cast<DecodeCarry&>(truth) = part->state;
+            merge_facts(facts, part->facts);
+            if (setup.parts != nullptr) ++setup.parts->taken;
+        } else {
+            if (setup.parts != nullptr) ++setup.parts->redone;
+            reader_seek(reader, pool.offset_of(at));
+            ended = decode_records(truth, reader, at + part_records);
+        }
+        const std::lock_guard<std::mutex> guard(pool.lock);
+        part->stage = PartStage::free;
+    }
+    if (!ended) {
+        reader_seek(reader, pool.offset_of(truth.record_count));
+        decode_records(truth, reader, NO_STOP);
+    }
+    return true;
+}
