@@ -324,6 +324,8 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
     if (size < reader.start_pos) return false;
     const auto records = static_cast<RecordPosition>((size - reader.start_pos) / record_size);
     const RecordPosition part_records = part_records_for(options);
+    const RecordPosition warm_up =
+        options.part_warm_up >= 0 ? static_cast<RecordPosition>(options.part_warm_up) : WARM_UP_RECORDS;
     // A short capture is over before the threads would have started.
     if (records < 4 * part_records) return false;
 
@@ -360,7 +362,7 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
                 if (part.stage != PartStage::free) continue;
                 part.start = handed;
                 part.stop = handed + part_records;
-                part.warm_from = handed > WARM_UP_RECORDS ? handed - WARM_UP_RECORDS : 0;
+                part.warm_from = handed > warm_up ? handed - warm_up : 0;
                 if (part.warm_from == 0) {
                     static_cast<DecodeCarry&>(part.state) = initial;
                 } else {

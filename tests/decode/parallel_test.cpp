@@ -1,0 +1,272 @@
+// The parallel pass against the decoding in line: random captures cut into parts of
+// a few records each, so that nearly every state the decoder can be in falls on a
+// part boundary, give the same output and the same summary facts.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fcntl.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <unistd.h>
+
+#include "decode/decode_internal.h"
+#include "platform/platform.h"
+#include "support/harness.h"
+
+namespace {
+
+// Words that make every kind of line: grants and updates on a few channels (reused
+// within the repeat alert's reach, with the same and with other IDs), the three-word
+// site broadcast, status and identifying-text words, patches, words no row takes.
+constexpr unsigned COMMANDS[] = {0x308, 0x30B, 0x320, 0x321, 0x31D, 0x3B0, 0x3FF, 0x300, 0x302, 0x303, 0x304,
+                                 0x309, 0x30C, 0x310, 0x318, 0x32B, 0x32E, 0x340, 0x345, 0x360, 0x37F, 0x3A0,
+                                 0x3A8, 0x3BF, 0x3C0, 0x322, 0x30D, 0x311, 0x315, 0x324, 0x32D};
+constexpr unsigned CHANNELS[] = {3, 17, 66, 178, 600, 601};
+constexpr unsigned GROUPS[] = {0x2A50, 0x2A5C, 0x0234, 0x4031, 0x8007};
+
+struct Capture {
+    std::string bytes;
+    bool six_byte = false;
+};
+
+void put_word(std::string& bytes, unsigned value) {
+    bytes.push_back(static_cast<char>(value & 0xFF));
+    bytes.push_back(static_cast<char>((value >> 8) & 0xFF));
+}
+
+// One record: an ordinary word, or (status above 1) a record without a word, or in
+// the 4-byte form a marker of flag bits.
+void put_record(Capture& capture, unsigned cmd, unsigned id, unsigned status, unsigned marker_flags = 0) {
+    if (capture.six_byte) {
+        put_word(capture.bytes, cmd);
+        put_word(capture.bytes, id);
+        put_word(capture.bytes, status);
+        return;
+    }
+    unsigned flags = (cmd & 0x3FF) << 6 | (status == 1 ? 0x20 : 0);
+    if (status > 1) flags |= 0x08;
+    flags |= marker_flags;
+    put_word(capture.bytes, flags);
+    put_word(capture.bytes, id);
+}
+
+Capture generate(std::uint32_t seed, int records, bool six_byte) {
+    std::mt19937 rng(seed);
+    Capture capture;
+    capture.six_byte = six_byte;
+    const auto pick = [&rng](const auto& list) { return list[rng() % std::size(list)]; };
+    for (int made = 0; made < records; ++made) {
+        const unsigned roll = rng() % 100;
+        if (roll < 12) {
+            put_record(capture, 0x2F8, 0x0000, 0);  // idle
+        } else if (roll < 14) {
+            put_record(capture, 0, rng() % 0x10000, 2 + rng() % 2);  // no word
+        } else if (roll < 16 && !six_byte) {
+            // A time stamp (hour and minute in the flag word) or another marker.
+            const unsigned time = (rng() % 24) << 11 | (rng() % 60) << 5;
+            put_record(capture, 0, 0x2B6F, 0, (rng() % 2 == 0 ? 0x04 : 0x02) | (time & 0xFFC0) >> 6 << 6);
+        } else if (roll < 50) {
+            // A grant: the pair word, then its channel word.
+            put_record(capture, 0x308, pick(GROUPS) ^ (rng() % 3 == 0 ? rng() % 16 : 0), 1);
+            ++made;
+            put_record(capture, pick(CHANNELS), pick(GROUPS), 1);
+        } else if (roll < 55) {
+            // The three-word site broadcast.
+            put_record(capture, 0x308, 0x2A5C, 0);
+            put_record(capture, 0x320, (rng() % 64) << 10 | (rng() % 0x400), 0);
+            put_record(capture, 0x30B, 0x2000 | pick(CHANNELS), 0);
+            made += 2;
+        } else if (roll < 65) {
+            put_record(capture, rng() % 2 == 0 ? 0x3C0 : 0x3BF, (rng() % 8) << 13 | (rng() % 4), 0);
+        } else {
+            const unsigned cmd = rng() % 5 == 0 ? rng() % 0x400 : pick(COMMANDS);
+            put_record(capture, cmd, rng() % 3 == 0 ? pick(GROUPS) : rng() % 0x10000, rng() % 2);
+        }
+    }
+    // A cut last record, now and then.
+    if (seed % 3 == 0) capture.bytes.push_back('\x01');
+    return capture;
+}
+
+struct PassResult {
+    std::string out;
+    std::string err;
+    std::string facts;
+    PartCounts parts;
+};
+
+std::string facts_text(const SummaryFacts& facts) {
+    std::string text = std::to_string(facts.osw_search_count) + " " + std::to_string(facts.table_lookup_count) + " " +
+                       std::to_string(facts.special_number) + " " + std::to_string(facts.special_flag_seen) +
+                       std::to_string(facts.status_ef_seen) + std::to_string(facts.fleet_mismatch_seen) +
+                       std::to_string(facts.fleet_map_missing) + " [" + facts.ident_text + "] " +
+                       std::to_string(facts.repeat_count) + " sites";
+    for (int n = 0; n <= SITE_NUMBER_LIMIT; ++n) {
+        if (facts.numbers_seen[n] != 0) text += " " + std::to_string(n);
+    }
+    return text;
+}
+
+int temp_fd() {
+    char name[] = "/tmp/oswlog-parallel-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd < 0) std::abort();
+    unlink(name);
+    return fd;
+}
+
+std::string contents(int fd) {
+    std::string text;
+    lseek(fd, 0, SEEK_SET);
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// One decode pass over the capture, as a run makes it after its header.
+PassResult decode(const Capture& capture, Options options, const char* fleet_definition) {
+    const int in = temp_fd();
+    const int out = temp_fd();
+    const int err = temp_fd();
+    EXPECT_EQ(write(in, capture.bytes.data(), capture.bytes.size()), static_cast<ssize_t>(capture.bytes.size()));
+    lseek(in, 0, SEEK_SET);
+    platform_bind_for_test(in, out, err, "", "/nonexistent-oswlog-dir/");
+    text_store_prepare();
+    set_line_end(LineEnd::lf);
+    options.six_byte = capture.six_byte;
+
+    FleetMap map;
+    bool loaded = false;
+    if (fleet_definition != nullptr) {
+        std::string definition = fleet_definition;
+        const std::size_t hash = definition.find('#');
+        if (hash != std::string::npos) {
+            read_known_channels(definition.c_str() + hash, map);
+            definition.resize(hash);
+        }
+        FleetMapError error;
+        loaded = parse_fleet_map(definition.data(), map, error) == 0;
+        EXPECT_TRUE(loaded) << fleet_definition;
+    }
+    PassResult result;
+    DecodeSetup setup{options, map, SYSKIND_ALL, HANDLE_STDOUT, HANDLE_STDERR, loaded};
+    setup.parts = &result.parts;
+    auto reader = std::make_unique<InputReader>();
+    reader_init(*reader, HANDLE_STDIN);
+    SummaryFacts facts;
+    decode_pass(*reader, setup, facts);
+    output_flush();
+    result.out = contents(out);
+    result.err = contents(err);
+    result.facts = facts_text(facts);
+    platform_bind_for_test(0, 1, 2, nullptr, nullptr);
+    close(in);
+    close(out);
+    close(err);
+    return result;
+}
+
+struct PassCase {
+    const char* name;
+    void (*set)(Options&);
+    const char* fleet_definition;
+};
+
+const PassCase PASS_CASES[] = {
+    {"log", [](Options&) {}, nullptr},
+    {"log with fleet map", [](Options&) {}, "B0=A,B1=D,B2=B,B4=O # 3,17,66"},
+    {"quiet", [](Options& o) { o.quiet = true; }, "B0=A,B1=D # 3,17"},
+    {"json", [](Options& o) { o.form = OutputForm::json; }, "B0=A,B1=D # 3,17"},
+    {"csv", [](Options& o) { o.form = OutputForm::csv; }, nullptr},
+    {"talkgroup filter",
+     [](Options& o) {
+         o.talkgroups.values[0] = 0x2A5;
+         o.talkgroups.count = 1;
+     },
+     nullptr},
+    {"json, no idle", [](Options& o) { o.form = OutputForm::json; o.no_idle = true; }, nullptr},
+    {"raw repeat", [](Options& o) { o.raw_repeat = true; }, nullptr},
+};
+
+// Parts of one record put a boundary between every two records; longer ones let the
+// guess carry state across several.
+constexpr std::uint32_t PART_SIZES[] = {1, 3, 17, 64};
+
+TEST(ParallelPass, GivesTheOutputAndFactsOfTheDecodingInLine) {
+    for (const PassCase& pass : PASS_CASES) {
+        for (const bool six_byte : {false, true}) {
+            for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+                const Capture capture = generate(seed * 7919 + (six_byte ? 1 : 0), 3000, six_byte);
+                Options in_line;
+                pass.set(in_line);
+                in_line.threads = 1;
+                const PassResult expected = decode(capture, in_line, pass.fleet_definition);
+                for (const std::uint32_t part_records : PART_SIZES) {
+                    Options parallel;
+                    pass.set(parallel);
+                    parallel.threads = 3;
+                    parallel.part_records = part_records;
+                    const PassResult got = decode(capture, parallel, pass.fleet_definition);
+                    const std::string where = std::string(pass.name) + (six_byte ? ", 6-byte" : ", 4-byte") +
+                                              ", seed " + std::to_string(seed) + ", parts of " +
+                                              std::to_string(part_records);
+                    ASSERT_EQ(got.out, expected.out) << where;
+                    ASSERT_EQ(got.err, expected.err) << where;
+                    ASSERT_EQ(got.facts, expected.facts) << where;
+                    // Parts decoded ahead were put out, not all redone in line.
+                    EXPECT_GT(got.parts.taken, 0u) << where;
+                }
+            }
+        }
+    }
+}
+
+// With little or no warm-up, a part starts from a state many records old: most
+// guesses are wrong, and every one the check lets through must still be right.
+TEST(ParallelPass, PutsOutOnlyPartsWhoseGuessHolds) {
+    for (const PassCase& pass : PASS_CASES) {
+        for (const bool six_byte : {false, true}) {
+            const Capture capture = generate(six_byte ? 41 : 43, 3000, six_byte);
+            Options in_line;
+            pass.set(in_line);
+            in_line.threads = 1;
+            const PassResult expected = decode(capture, in_line, pass.fleet_definition);
+            for (const std::int32_t warm_up : {0, 1, 2, 5, 12}) {
+                for (const std::uint32_t part_records : {1u, 4u, 9u}) {
+                    Options parallel;
+                    pass.set(parallel);
+                    parallel.threads = 4;
+                    parallel.part_records = part_records;
+                    parallel.part_warm_up = warm_up;
+                    const PassResult got = decode(capture, parallel, pass.fleet_definition);
+                    const std::string where = std::string(pass.name) + (six_byte ? ", 6-byte" : ", 4-byte") +
+                                              ", warm-up " + std::to_string(warm_up) + ", parts of " +
+                                              std::to_string(part_records);
+                    ASSERT_EQ(got.out, expected.out) << where;
+                    ASSERT_EQ(got.err, expected.err) << where;
+                    ASSERT_EQ(got.facts, expected.facts) << where;
+                }
+            }
+        }
+    }
+}
+
+// A capture too short for four parts, and one thread, are decoded in line.
+TEST(ParallelPass, LeavesShortCapturesAndOneThreadInLine) {
+    const Capture capture = generate(5, 300, false);
+    Options short_parts;
+    short_parts.part_records = 100;
+    short_parts.threads = 3;
+    EXPECT_EQ(decode(capture, short_parts, nullptr).parts.taken, 0u);
+    Options one_thread;
+    one_thread.part_records = 10;
+    one_thread.threads = 1;
+    EXPECT_EQ(decode(capture, one_thread, nullptr).parts.taken, 0u);
+}
+
+}  // namespace
