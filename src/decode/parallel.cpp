@@ -31,7 +31,7 @@ constexpr unsigned WORKER_LIMIT = 4;
 // decoder's window, its queue and the repeat alert's reach of REPEAT_WINDOW records.
 constexpr RecordPosition WARM_UP_RECORDS = 64;
 static_assert(WARM_UP_RECORDS > 2 * REPEAT_WINDOW + QUEUE_LIMIT);
-// The output a part may hold. Parts are sized to fill about a third of it; a part
+// The output a part may hold. Parts are sized to fill under half of it; a part
 // whose output does not fit is decoded in line instead.
 constexpr std::size_t PART_ROOM = 256 * 1024;
 
@@ -41,9 +41,9 @@ std::uint32_t part_records_for(const Options& options) {
     if (options.quiet) return 16384;
     switch (options.form) {
     case OutputForm::json:
-        return 256;
+        return 384;
     case OutputForm::csv:
-        return 512;
+        return 768;
     case OutputForm::text:
         break;
     }
