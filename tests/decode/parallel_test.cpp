@@ -97,13 +97,23 @@ struct PassResult {
 };
 
 std::string facts_text(const SummaryFacts& facts) {
-    std::string text = std::to_string(facts.osw_search_count) + " " + std::to_string(facts.table_lookup_count) + " " +
-                       std::to_string(facts.special_number) + " " + std::to_string(facts.special_flag_seen) +
-                       std::to_string(facts.status_ef_seen) + std::to_string(facts.fleet_mismatch_seen) +
-                       std::to_string(facts.fleet_map_missing) + " [" + facts.ident_text + "] " +
-                       std::to_string(facts.repeat_count) + " sites";
+    std::string text;
+    for (const std::uint64_t count : {facts.osw_search_count, facts.table_lookup_count, facts.repeat_count}) {
+        text += std::to_string(count);
+        text += ' ';
+    }
+    text += std::to_string(facts.special_number);
+    for (const bool flag : {facts.special_flag_seen, facts.status_ef_seen, facts.fleet_mismatch_seen, facts.fleet_map_missing}) {
+        text += flag ? " yes" : " no";
+    }
+    text += " [";
+    text += facts.ident_text;
+    text += "] sites";
     for (int n = 0; n <= SITE_NUMBER_LIMIT; ++n) {
-        if (facts.numbers_seen[n] != 0) text += " " + std::to_string(n);
+        if (facts.numbers_seen[n] != 0) {
+            text += ' ';
+            text += std::to_string(n);
+        }
     }
     return text;
 }
