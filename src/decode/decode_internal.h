@@ -295,10 +295,11 @@ void print_note(DecodeState& state, NoteKind kind, Text format, const Args&... a
 // ===== Decode loop (decode_loop.cpp) =====
 // The state a pass starts from, before its first record.
 void start_decode_state(DecodeState& state);
-// Decodes record after record until record_count reaches stop (a part of the
-// capture) or the input has ended and every word is out (true).
-constexpr RecordPosition NO_STOP = ~RecordPosition{0};
-bool decode_records(DecodeState& state, InputReader& reader, RecordPosition stop);
+// Decodes record after record until the reader has read up to the file offset stop
+// or past it (a part of the capture: false), or the input has ended and every word
+// is out (true).
+constexpr std::int64_t NO_STOP = INT64_MAX;
+bool decode_records(DecodeState& state, InputReader& reader, std::int64_t stop);
 void queue_word(DecodeState& state, const Osw& word);
 void dispatch_word(DecodeState& state);
 void shift_window(OswWindow& window);

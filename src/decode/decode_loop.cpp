@@ -150,10 +150,10 @@ void start_decode_state(DecodeState& state) {
     if (state.collect_fields) prepare_structured_names(state.names);
 }
 
-bool decode_records(DecodeState& state, InputReader& reader, RecordPosition stop) {
+bool decode_records(DecodeState& state, InputReader& reader, std::int64_t stop) {
     const DecodeSetup& setup = state.setup;
     OswWindow& window = state.window;
-    while (state.record_count != stop) {
+    while (reader_offset(reader) < stop) {
         if (read_record_decode(reader, setup.options, setup.out, window.incoming) != 0) {
             // A quiet run ends at the first failed read: the words still in cur and
             // next are not decoded.

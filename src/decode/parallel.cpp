@@ -54,10 +54,17 @@ enum class PartStage : std::uint8_t { free, queued, running, done };
 
 // One part of the capture and its decoder. The program's thread owns it while free
 // or done, a worker while queued or running.
+//
+// Parts are cut by file offsets. A part holds the records read after the reading
+// first comes to start or past it, up to where it first comes to stop or past it:
+// a decoder that starts reading at the start of any record or line before start
+// finds the same boundaries, since it reads the same records from there on.
 struct Part {
-    RecordPosition warm_from = 0;  // the first record of the warm-up
-    RecordPosition start = 0;      // the part's first record
-    RecordPosition stop = 0;       // one past its last
+    std::int64_t warm_from = 0;    // where the warm-up starts reading: a record's or a line's start
+    std::int64_t start = 0;        // the part's place in the capture, as above
+    std::int64_t stop = 0;
+    std::int64_t began = 0;        // where the part's first record began: the warm-up's end
+    std::int64_t stop_at = 0;      // where its last record ended
     PartStage stage = PartStage::free;
     bool complete = false;         // decoded up to stop, all its output captured
     SummaryFacts facts;            // what the part's own records add to the summary
@@ -77,7 +84,7 @@ struct PartPool {
     const DecodeSetup& setup;
     std::uint16_t handle;          // the capture's
     std::int64_t start_pos;        // where the capture begins in its file
-    std::int64_t record_size;
+    std::int64_t record_size;       // 0 for a text capture
     std::vector<std::unique_ptr<Part>> parts;
     std::vector<std::unique_ptr<InputReader>> readers;  // one a worker
     std::vector<WorkerThread*> workers;
@@ -96,9 +103,6 @@ struct PartPool {
         }
         queued.notify_all();
         for (WorkerThread* worker : workers) join_worker(worker);
-    }
-    std::int64_t offset_of(RecordPosition record) const {
-        return start_pos + static_cast<std::int64_t>(record) * record_size;
     }
 };
 
@@ -143,12 +147,13 @@ void merge_facts(SummaryFacts& into, const SummaryFacts& part) {
 }
 
 void decode_part(PartPool& pool, Part& part, InputReader& reader) {
-    reader_init_at(reader, pool.handle, pool.start_pos, pool.offset_of(part.warm_from), pool.offset_of(part.stop));
+    reader_init_at(reader, pool.handle, pool.start_pos, part.warm_from, part.stop);
     part.complete = false;
     OutputCapture dropped;
     dropped.discard = true;
     output_capture(&dropped);
-    bool ended = part.warm_from < part.start && decode_records(part.state, reader, part.start);
+    bool ended = decode_records(part.state, reader, part.start);
+    part.began = reader_offset(reader);
     if (!ended) {
         part.guessed = part.state;
         std::memset(part.state.repeat_keys_read, 0, sizeof part.state.repeat_keys_read);
@@ -157,6 +162,7 @@ void decode_part(PartPool& pool, Part& part, InputReader& reader) {
         capture_clear(part.capture);
         output_capture(&part.capture);
         ended = decode_records(part.state, reader, part.stop);
+        part.stop_at = reader_offset(reader);
         part.complete = !ended && !part.capture.overflow && reader_error(reader) == 0;
     }
     output_capture(nullptr);
@@ -187,23 +193,25 @@ void run_worker(void* context) {
 }
 
 // ===== Whether a guess holds =====
-// Two states take the same course from the record at on when every value that the
-// decoding reads later is the same in both, or, for a record position, when both are
-// too old to matter again.
+// Two states take the same course from here on when every value that the decoding
+// reads later is the same in both, or, for a record position, when both are too old
+// to matter again. A decoder of a text capture cannot know how many records came
+// before its part, so it counts from a base of its own: its positions are compared
+// with those of the true state shifted by the difference of their record counts.
+
+// The repeat alert looks back REPEAT_WINDOW records: a position older than that is
+// never read again, and 0 is "never".
+bool stale(RecordPosition position, RecordPosition now) { return position == 0 || position + REPEAT_WINDOW + 1 < now; }
+
+// Where a text capture's parts count their records from: far past any count of the
+// true state, so that every position they were seeded with is old to them.
+constexpr RecordPosition TEXT_RECORD_BASE = RecordPosition{1} << 48;
 
 bool same_word(const Osw& a, const Osw& b) {
     if (a.cmd != b.cmd || a.id != b.id || a.status != b.status || a.gap_kind != b.gap_kind) return false;
     // A marker's own command field is read for its line; an ordinary word's is what
     // an earlier marker left in the slot.
     return a.gap_kind == GAP_NONE || a.saved_cmd == b.saved_cmd;
-}
-
-// The repeat alert looks back REPEAT_WINDOW records: a position older than that is
-// never read again.
-bool stale(RecordPosition position, RecordPosition at) { return position + REPEAT_WINDOW + 1 < at; }
-
-bool same_position(RecordPosition a, RecordPosition b, RecordPosition at) {
-    return a == b || (stale(a, at) && stale(b, at));
 }
 
 bool same_field(const MessageField& a, const MessageField& b) {
@@ -214,14 +222,21 @@ bool same_field(const MessageField& a, const MessageField& b) {
 bool key_read(const DecodeCarry& reads, std::size_t key) { return ((reads.repeat_keys_read[key / 64] >> (key % 64)) & 1) != 0; }
 bool form_read(const DecodeCarry& reads, std::size_t form) { return ((reads.status_forms_read >> form) & 1) != 0; }
 
+// The guess a against the true state b.
+struct Positions {
+    RecordPosition now_a, now_b, delta;
+    bool same(RecordPosition a, RecordPosition b) const {
+        return a + delta == b || (stale(a, now_a) && stale(b, now_b));
+    }
+};
+
 // A repeat entry that is too old to alert again is asked only whether it holds the
 // pair the first check brings: when both answer the same, both entries are the same
 // after that check. (The same pair leaves an entry as it is; another replaces it.)
-bool same_repeat_answer(const RepeatEntry& a, const RepeatEntry& b, RecordPosition at, std::uint32_t first_pair) {
+bool same_repeat_answer(const RepeatEntry& a, const RepeatEntry& b, const Positions& at, std::uint32_t first_pair) {
     const bool same_pair = a.next_id == b.next_id && a.cur_id == b.cur_id;
-    if (same_pair && a.position == b.position) return true;
-    // Position 0 is "never": it counts as old.
-    const bool old = (a.position == 0 || stale(a.position, at)) && (b.position == 0 || stale(b.position, at));
+    if (same_pair && a.position + at.delta == b.position) return true;
+    const bool old = stale(a.position, at.now_a) && stale(b.position, at.now_b);
     if (!old) return false;
     if (same_pair) return true;
     const auto pair_of = [](const RepeatEntry& entry) {
@@ -232,8 +247,8 @@ bool same_repeat_answer(const RepeatEntry& a, const RepeatEntry& b, RecordPositi
 
 // The repeat entries and status words are compared where reads, the part's state
 // at its end, read them: the others it left as they were.
-bool same_course(const DecodeCarry& a, const DecodeCarry& b, RecordPosition at, const DecodeCarry& reads) {
-    if (a.record_count != b.record_count || a.record_count != at) return false;
+bool same_course(const DecodeCarry& a, const DecodeCarry& b, const DecodeCarry& reads) {
+    const Positions at{a.record_count, b.record_count, b.record_count - a.record_count};
     const OswWindow& wa = a.window;
     const OswWindow& wb = b.window;
     if (!same_word(wa.prev, wb.prev) || !same_word(wa.cur, wb.cur) || !same_word(wa.next, wb.next) ||
@@ -244,7 +259,7 @@ bool same_course(const DecodeCarry& a, const DecodeCarry& b, RecordPosition at, 
     for (std::int16_t i = 0; i < a.queue.count; ++i) {
         if (!same_word(a.queue.entries[i], b.queue.entries[i])) return false;
     }
-    if (!same_position(a.last_nonword_position, b.last_nonword_position, at)) return false;
+    if (!at.same(a.last_nonword_position, b.last_nonword_position)) return false;
 
     if (a.mismatch_block != b.mismatch_block) return false;
     if (a.mismatch_block != -1 &&
@@ -253,8 +268,8 @@ bool same_course(const DecodeCarry& a, const DecodeCarry& b, RecordPosition at, 
         return false;
     }
     for (std::size_t key = 0; key < REPEAT_KEY_COUNT; ++key) {
-        if (key_read(reads, key) && !same_repeat_answer(a.repeat_table[key], b.repeat_table[key], at,
-                                                        reads.repeat_first_pairs[key])) {
+        if (key_read(reads, key) &&
+            !same_repeat_answer(a.repeat_table[key], b.repeat_table[key], at, reads.repeat_first_pairs[key])) {
             return false;
         }
     }
@@ -269,8 +284,9 @@ bool same_course(const DecodeCarry& a, const DecodeCarry& b, RecordPosition at, 
         }
     }
 
-    // Read only for the names of messages, which a plain log never asks.
-    if (a.collect_fields && a.code_message != b.code_message) return false;
+    // The rest is read only where messages gather their fields.
+    if (!a.collect_fields) return true;
+    if (a.code_message != b.code_message) return false;
     if (a.fields.count != b.fields.count) return false;
     for (std::size_t i = 0; i < a.fields.count; ++i) {
         if (!same_field(a.fields.items[i], b.fields.items[i])) return false;
@@ -284,7 +300,8 @@ bool same_course(const DecodeCarry& a, const DecodeCarry& b, RecordPosition at, 
         }
     }
     if (std::memcmp(a.offsets, b.offsets, sizeof a.offsets) != 0) return false;
-    if (a.last_time_length != b.last_time_length || a.time_record != b.time_record || a.time_packed != b.time_packed ||
+    if (a.last_time_length != b.last_time_length || a.time_packed != b.time_packed ||
+        a.time_record + static_cast<std::uint32_t>(at.delta) != b.time_record ||
         std::memcmp(a.last_time, b.last_time, sizeof a.last_time) != 0) {
         return false;
     }
@@ -293,6 +310,19 @@ bool same_course(const DecodeCarry& a, const DecodeCarry& b, RecordPosition at, 
     // the digits of the last record and offset written (any value steps to the next),
     // whether the map lists channels, and which names --message takes.
     return true;
+}
+
+// A part's end, counted as the true state counts: positions too old to matter
+// become "never", the others move by delta.
+void shift_positions(DecodeCarry& state, RecordPosition delta) {
+    const RecordPosition now = state.record_count;
+    const auto shift = [now, delta](RecordPosition& position) {
+        position = stale(position, now) ? 0 : position + delta;
+    };
+    for (RepeatEntry& entry : state.repeat_table) shift(entry.position);
+    shift(state.last_nonword_position);
+    state.time_record += static_cast<std::uint32_t>(delta);
+    state.record_count += delta;
 }
 
 // The repeat entries and status words that the part never read are still those
@@ -306,28 +336,47 @@ void keep_unread(DecodeCarry& part_end, const DecodeCarry& before) {
     }
 }
 
+// Where the warm-up of a text capture's part may start: at the start of a line in
+// the bytes before start, as many as about warm_up lines take; -1 when none of them
+// ends a line (the part is then decoded in line).
+std::int64_t line_start_before(const PartPool& pool, std::int64_t start, RecordPosition warm_up) {
+    constexpr std::int64_t LINE_BYTES = 16;  // a little more than a usual line's eleven or twelve
+    char bytes[4096];
+    const std::int64_t room = std::min<std::int64_t>(sizeof bytes, static_cast<std::int64_t>(warm_up) * LINE_BYTES);
+    const std::int64_t from = std::max(pool.start_pos, start - room);
+    if (from == pool.start_pos) return from;
+    std::size_t got = 0;
+    if (file_read_at(pool.handle, bytes, static_cast<std::size_t>(start - from), from, &got) != 0) return -1;
+    const char* const lf = find_byte(bytes, got, '\n');
+    return lf != nullptr ? from + (lf - bytes) + 1 : -1;
+}
+
 }  // namespace
 
 bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {
     const Options& options = setup.options;
-    // Text lines cannot be counted without reading them; a followed capture is read
-    // once, as it comes; the activity report counts in the order of the messages.
-    if (options.threads == 1 || options.text || options.follow || options.activity || reader.follow != nullptr ||
+    // A followed capture is read once, as it comes; the activity report counts in
+    // the order of the messages. A text capture's parts cannot know how many records
+    // came before them, which the structured forms and the filters show, nor can
+    // they echo its lines.
+    if (options.threads == 1 || options.follow || options.activity || reader.follow != nullptr ||
         setup.activity != nullptr) {
         return false;
     }
-    const unsigned processors = processor_count();
-    unsigned workers = options.threads != 0 ? options.threads : std::min(processors, WORKER_LIMIT);
+    if (options.text && (options.form != OutputForm::text || options.filtering() || options.no_idle || options.echo)) {
+        return false;
+    }
+    const unsigned workers = options.threads != 0 ? options.threads : std::min(processor_count(), WORKER_LIMIT);
     if (workers < 2) return false;
     const std::int64_t size = regular_file_size(reader.handle);
-    const std::int64_t record_size = options.six_byte ? SIX_BYTE_RECORD : FOUR_BYTE_RECORD;
-    if (size < reader.start_pos) return false;
-    const auto records = static_cast<RecordPosition>((size - reader.start_pos) / record_size);
-    const RecordPosition part_records = part_records_for(options);
+    const std::int64_t record_size = options.text ? 0 : options.six_byte ? SIX_BYTE_RECORD : FOUR_BYTE_RECORD;
+    // A text line of the usual layout takes eleven bytes.
+    const std::int64_t part_bytes = static_cast<std::int64_t>(part_records_for(options)) * (options.text ? 11 : record_size);
+    const std::int64_t capture_bytes = size - reader.start_pos;
+    // A short capture is over before the threads would have started.
+    if (size < 0 || capture_bytes < 4 * part_bytes) return false;
     const RecordPosition warm_up =
         options.part_warm_up >= 0 ? static_cast<RecordPosition>(options.part_warm_up) : WARM_UP_RECORDS;
-    // A short capture is over before the threads would have started.
-    if (records < 4 * part_records) return false;
 
     text_store_make_plain();
     start_summary_facts(facts);
@@ -350,27 +399,42 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
 
     // The last part, open at its end, is decoded in line: the capture may have grown,
     // and its end is the input's.
-    const RecordPosition last_start = pool.workers.empty() ? 0 : (records / part_records - 1) * part_records;
-    RecordPosition handed = 0;  // the first record of the next part to hand out
+    const std::int64_t part_count = pool.workers.empty() ? 0 : capture_bytes / part_bytes - 1;
+    const auto start_of = [&pool, part_bytes](std::int64_t part) { return pool.start_pos + part * part_bytes; };
+    std::int64_t handed = 0;                // the next part to hand out
+    std::int64_t at = reader.start_pos;     // where the true state stands in the capture
     bool ended = false;
-    for (RecordPosition at = 0; at < last_start && !ended; at += part_records) {
+    for (std::int64_t next = 0; next < part_count && !ended; ++next) {
         {
             const std::lock_guard<std::mutex> guard(pool.lock);
             for (const auto& slot : pool.parts) {
-                if (handed >= last_start) break;
+                if (handed >= part_count) break;
                 Part& part = *slot;
                 if (part.stage != PartStage::free) continue;
-                part.start = handed;
-                part.stop = handed + part_records;
-                part.warm_from = handed > warm_up ? handed - warm_up : 0;
-                if (part.warm_from == 0) {
+                part.start = start_of(handed);
+                part.stop = start_of(handed + 1);
+                ++handed;
+                if (record_size != 0) {
+                    const std::int64_t records = (part.start - pool.start_pos) / record_size;
+                    const std::int64_t first = records > static_cast<std::int64_t>(warm_up) ? records - static_cast<std::int64_t>(warm_up) : 0;
+                    part.warm_from = pool.start_pos + first * record_size;
+                } else {
+                    part.warm_from = line_start_before(pool, part.start, warm_up);
+                }
+                if (part.warm_from < 0) {
+                    // No line starts within reach before the part: the part is decoded in line.
+                    part.complete = false;
+                    part.stage = PartStage::done;
+                    continue;
+                }
+                if (part.warm_from == pool.start_pos) {
                     static_cast<DecodeCarry&>(part.state) = initial;
                 } else {
                     static_cast<DecodeCarry&>(part.state) = truth;
-                    part.state.record_count = part.warm_from;
+                    part.state.record_count = record_size != 0 ? static_cast<RecordPosition>((part.warm_from - pool.start_pos) / record_size)
+                                                               : TEXT_RECORD_BASE;
                 }
                 part.stage = PartStage::queued;
-                handed += part_records;
             }
         }
         pool.queued.notify_all();
@@ -379,26 +443,31 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
         {
             std::unique_lock<std::mutex> guard(pool.lock);
             for (const auto& slot : pool.parts) {
-                if (slot->stage != PartStage::free && slot->start == at) part = slot.get();
+                if (slot->stage != PartStage::free && slot->start == start_of(next)) part = slot.get();
             }
             pool.decoded.wait(guard, [part] { return part->stage == PartStage::done; });
         }
-        if (part->complete && same_course(part->guessed, truth, at, part->state)) {
+        const RecordPosition delta = truth.record_count - part->guessed.record_count;
+        if (part->complete && part->began == at && (record_size == 0 || delta == 0) &&
+            same_course(part->guessed, truth, part->state)) {
             output_replay(part->capture);
+            if (delta != 0) shift_positions(part->state, delta);
             keep_unread(part->state, truth);
             static_cast<DecodeCarry&>(truth) = part->state;
             merge_facts(facts, part->facts);
+            at = part->stop_at;
             if (setup.parts != nullptr) ++setup.parts->taken;
         } else {
             if (setup.parts != nullptr) ++setup.parts->redone;
-            reader_seek(reader, pool.offset_of(at));
-            ended = decode_records(truth, reader, at + part_records);
+            reader_seek(reader, at);
+            ended = decode_records(truth, reader, part->stop);
+            at = reader_offset(reader);
         }
         const std::lock_guard<std::mutex> guard(pool.lock);
         part->stage = PartStage::free;
     }
     if (!ended) {
-        reader_seek(reader, pool.offset_of(truth.record_count));
+        reader_seek(reader, at);
         decode_records(truth, reader, NO_STOP);
     }
     return true;

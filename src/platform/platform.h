@@ -171,6 +171,10 @@ int reader_read_line(InputReader& reader, char* dest, std::uint16_t n);
 void reader_seek(InputReader& reader, std::int64_t offset);
 // Back to the start of the capture, for the second pass.
 void reader_rewind(InputReader& reader);
+// The file offset of the next byte the reader delivers.
+inline std::int64_t reader_offset(const InputReader& reader) {
+    return reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
+}
 // Bytes delivered since the start of the capture.
 std::int64_t reader_delivered(const InputReader& reader);
 // 0, or the error code of a failed read: the input then looked as if it ended, and

@@ -25,9 +25,11 @@ constexpr unsigned COMMANDS[] = {0x308, 0x30B, 0x320, 0x321, 0x31D, 0x3B0, 0x3FF
 constexpr unsigned CHANNELS[] = {3, 17, 66, 178, 600, 601};
 constexpr unsigned GROUPS[] = {0x2A50, 0x2A5C, 0x0234, 0x4031, 0x8007};
 
+enum class Form { four_byte, six_byte, text, columns };
+
 struct Capture {
     std::string bytes;
-    bool six_byte = false;
+    Form form = Form::four_byte;
 };
 
 void put_word(std::string& bytes, unsigned value) {
@@ -37,8 +39,36 @@ void put_word(std::string& bytes, unsigned value) {
 
 // One record: an ordinary word, or (status above 1) a record without a word, or in
 // the 4-byte form a marker of flag bits.
-void put_record(Capture& capture, unsigned cmd, unsigned id, unsigned status, unsigned marker_flags = 0) {
-    if (capture.six_byte) {
+// A text line: the form's usual layout mostly, now and then another layout of the
+// same word, a CR before the LF, a line no form takes, or one longer than a line may be.
+void put_line(Capture& capture, std::mt19937& rng, unsigned cmd, unsigned id, unsigned status) {
+    char line[64];
+    const bool columns = capture.form == Form::columns;
+    const char group = status == 1 ? 'G' : 'I';
+    if (status > 1) {
+        std::snprintf(line, sizeof line, columns ? "NO-WORD" : "no word here");
+    } else if (rng() % 20 == 0) {
+        std::snprintf(line, sizeof line, columns ? "  %X%c %X" : "%04X  %03X %c", id, columns ? group : cmd, columns ? cmd : group);
+    } else {
+        std::snprintf(line, sizeof line, columns ? "%04X %c %03X" : "%c %03X %04X", columns ? id : group, columns ? group : cmd,
+                      columns ? cmd : id);
+    }
+    capture.bytes += line;
+    switch (rng() % 40) {
+    case 0: capture.bytes += "\r"; break;
+    case 1: capture.bytes += "\njunk"; break;
+    case 2: capture.bytes += std::string(140 + rng() % 200, 'x'); break;
+    default: break;
+    }
+    capture.bytes += '\n';
+}
+
+void put_record(Capture& capture, std::mt19937& rng, unsigned cmd, unsigned id, unsigned status, unsigned marker_flags = 0) {
+    if (capture.form == Form::text || capture.form == Form::columns) {
+        if (marker_flags == 0) put_line(capture, rng, cmd & 0x3FF, id, status);
+        return;
+    }
+    if (capture.form == Form::six_byte) {
         put_word(capture.bytes, cmd);
         put_word(capture.bytes, id);
         put_word(capture.bytes, status);
@@ -51,41 +81,42 @@ void put_record(Capture& capture, unsigned cmd, unsigned id, unsigned status, un
     put_word(capture.bytes, id);
 }
 
-Capture generate(std::uint32_t seed, int records, bool six_byte) {
+Capture generate(std::uint32_t seed, int records, Form form) {
     std::mt19937 rng(seed);
     Capture capture;
-    capture.six_byte = six_byte;
+    capture.form = form;
+    const bool markers = form == Form::four_byte;
     const auto pick = [&rng](const auto& list) { return list[rng() % std::size(list)]; };
     for (int made = 0; made < records; ++made) {
         const unsigned roll = rng() % 100;
         if (roll < 12) {
-            put_record(capture, 0x2F8, 0x0000, 0);  // idle
+            put_record(capture, rng, 0x2F8, 0x0000, 0);  // idle
         } else if (roll < 14) {
-            put_record(capture, 0, rng() % 0x10000, 2 + rng() % 2);  // no word
-        } else if (roll < 16 && !six_byte) {
+            put_record(capture, rng, 0, rng() % 0x10000, 2 + rng() % 2);  // no word
+        } else if (roll < 16 && markers) {
             // A time stamp (hour and minute in the flag word) or another marker.
             const unsigned time = (rng() % 24) << 11 | (rng() % 60) << 5;
-            put_record(capture, 0, 0x2B6F, 0, (rng() % 2 == 0 ? 0x04 : 0x02) | (time & 0xFFC0) >> 6 << 6);
+            put_record(capture, rng, 0, 0x2B6F, 0, (rng() % 2 == 0 ? 0x04 : 0x02) | (time & 0xFFC0) >> 6 << 6);
         } else if (roll < 50) {
             // A grant: the pair word, then its channel word.
-            put_record(capture, 0x308, pick(GROUPS) ^ (rng() % 3 == 0 ? rng() % 16 : 0), 1);
+            put_record(capture, rng, 0x308, pick(GROUPS) ^ (rng() % 3 == 0 ? rng() % 16 : 0), 1);
             ++made;
-            put_record(capture, pick(CHANNELS), pick(GROUPS), 1);
+            put_record(capture, rng, pick(CHANNELS), pick(GROUPS), 1);
         } else if (roll < 55) {
             // The three-word site broadcast.
-            put_record(capture, 0x308, 0x2A5C, 0);
-            put_record(capture, 0x320, (rng() % 64) << 10 | (rng() % 0x400), 0);
-            put_record(capture, 0x30B, 0x2000 | pick(CHANNELS), 0);
+            put_record(capture, rng, 0x308, 0x2A5C, 0);
+            put_record(capture, rng, 0x320, (rng() % 64) << 10 | (rng() % 0x400), 0);
+            put_record(capture, rng, 0x30B, 0x2000 | pick(CHANNELS), 0);
             made += 2;
         } else if (roll < 65) {
-            put_record(capture, rng() % 2 == 0 ? 0x3C0 : 0x3BF, (rng() % 8) << 13 | (rng() % 4), 0);
+            put_record(capture, rng, rng() % 2 == 0 ? 0x3C0 : 0x3BF, (rng() % 8) << 13 | (rng() % 4), 0);
         } else {
             const unsigned cmd = rng() % 5 == 0 ? rng() % 0x400 : pick(COMMANDS);
-            put_record(capture, cmd, rng() % 3 == 0 ? pick(GROUPS) : rng() % 0x10000, rng() % 2);
+            put_record(capture, rng, cmd, rng() % 3 == 0 ? pick(GROUPS) : rng() % 0x10000, rng() % 2);
         }
     }
     // A cut last record, now and then.
-    if (seed % 3 == 0) capture.bytes.push_back('\x01');
+    if (seed % 3 == 0) capture.bytes += form == Form::text || form == Form::columns ? "G 30" : "\x01";
     return capture;
 }
 
@@ -148,7 +179,9 @@ PassResult decode(const Capture& capture, Options options, const char* fleet_def
     platform_bind_for_test(in, out, err, "", "/nonexistent-oswlog-dir/");
     text_store_prepare();
     set_line_end(LineEnd::lf);
-    options.six_byte = capture.six_byte;
+    options.six_byte = capture.form == Form::six_byte;
+    options.text = capture.form == Form::text || capture.form == Form::columns;
+    options.alt_text = capture.form == Form::columns;
 
     FleetMap map;
     bool loaded = false;
@@ -185,12 +218,13 @@ struct PassCase {
     const char* name;
     void (*set)(Options&);
     const char* fleet_definition;
+    bool text_too = false;  // text captures are decoded in parts for this case too
 };
 
 const PassCase PASS_CASES[] = {
-    {"log", [](Options&) {}, nullptr},
-    {"log with fleet map", [](Options&) {}, "B0=A,B1=D,B2=B,B4=O # 3,17,66"},
-    {"quiet", [](Options& o) { o.quiet = true; }, "B0=A,B1=D # 3,17"},
+    {"log", [](Options&) {}, nullptr, true},
+    {"log with fleet map", [](Options&) {}, "B0=A,B1=D,B2=B,B4=O # 3,17,66", true},
+    {"quiet", [](Options& o) { o.quiet = true; }, "B0=A,B1=D # 3,17", true},
     {"json", [](Options& o) { o.form = OutputForm::json; }, "B0=A,B1=D # 3,17"},
     {"csv", [](Options& o) { o.form = OutputForm::csv; }, nullptr},
     {"talkgroup filter",
@@ -200,8 +234,22 @@ const PassCase PASS_CASES[] = {
      },
      nullptr},
     {"json, no idle", [](Options& o) { o.form = OutputForm::json; o.no_idle = true; }, nullptr},
-    {"raw repeat", [](Options& o) { o.raw_repeat = true; }, nullptr},
+    {"raw repeat", [](Options& o) { o.raw_repeat = true; }, nullptr, true},
 };
+
+struct FormCase {
+    const char* name;
+    Form form;
+};
+const FormCase FORMS[] = {
+    {"4-byte", Form::four_byte},
+    {"6-byte", Form::six_byte},
+    {"text", Form::text},
+    {"fixed columns", Form::columns},
+};
+bool applies(const PassCase& pass, const FormCase& form) {
+    return pass.text_too || form.form == Form::four_byte || form.form == Form::six_byte;
+}
 
 // Parts of one record put a boundary between every two records; longer ones let the
 // guess carry state across several.
@@ -209,9 +257,10 @@ constexpr std::uint32_t PART_SIZES[] = {1, 3, 17, 64};
 
 TEST(ParallelPass, GivesTheOutputAndFactsOfTheDecodingInLine) {
     for (const PassCase& pass : PASS_CASES) {
-        for (const bool six_byte : {false, true}) {
+        for (const FormCase& form : FORMS) {
+            if (!applies(pass, form)) continue;
             for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-                const Capture capture = generate(seed * 7919 + (six_byte ? 1 : 0), 3000, six_byte);
+                const Capture capture = generate(seed * 7919 + static_cast<std::uint32_t>(form.form), 3000, form.form);
                 Options in_line;
                 pass.set(in_line);
                 in_line.threads = 1;
@@ -222,8 +271,8 @@ TEST(ParallelPass, GivesTheOutputAndFactsOfTheDecodingInLine) {
                     parallel.threads = 3;
                     parallel.part_records = part_records;
                     const PassResult got = decode(capture, parallel, pass.fleet_definition);
-                    const std::string where = std::string(pass.name) + (six_byte ? ", 6-byte" : ", 4-byte") +
-                                              ", seed " + std::to_string(seed) + ", parts of " +
+                    const std::string where = std::string(pass.name) + ", " + form.name + ", seed " +
+                                              std::to_string(seed) + ", parts of " +
                                               std::to_string(part_records);
                     ASSERT_EQ(got.out, expected.out) << where;
                     ASSERT_EQ(got.err, expected.err) << where;
@@ -240,8 +289,9 @@ TEST(ParallelPass, GivesTheOutputAndFactsOfTheDecodingInLine) {
 // guesses are wrong, and every one the check lets through must still be right.
 TEST(ParallelPass, PutsOutOnlyPartsWhoseGuessHolds) {
     for (const PassCase& pass : PASS_CASES) {
-        for (const bool six_byte : {false, true}) {
-            const Capture capture = generate(six_byte ? 41 : 43, 3000, six_byte);
+        for (const FormCase& form : FORMS) {
+            if (!applies(pass, form)) continue;
+            const Capture capture = generate(41 + static_cast<std::uint32_t>(form.form), 3000, form.form);
             Options in_line;
             pass.set(in_line);
             in_line.threads = 1;
@@ -254,8 +304,8 @@ TEST(ParallelPass, PutsOutOnlyPartsWhoseGuessHolds) {
                     parallel.part_records = part_records;
                     parallel.part_warm_up = warm_up;
                     const PassResult got = decode(capture, parallel, pass.fleet_definition);
-                    const std::string where = std::string(pass.name) + (six_byte ? ", 6-byte" : ", 4-byte") +
-                                              ", warm-up " + std::to_string(warm_up) + ", parts of " +
+                    const std::string where = std::string(pass.name) + ", " + form.name + ", warm-up " +
+                                              std::to_string(warm_up) + ", parts of " +
                                               std::to_string(part_records);
                     ASSERT_EQ(got.out, expected.out) << where;
                     ASSERT_EQ(got.err, expected.err) << where;
@@ -268,7 +318,7 @@ TEST(ParallelPass, PutsOutOnlyPartsWhoseGuessHolds) {
 
 // A capture too short for four parts, and one thread, are decoded in line.
 TEST(ParallelPass, LeavesShortCapturesAndOneThreadInLine) {
-    const Capture capture = generate(5, 300, false);
+    const Capture capture = generate(5, 300, Form::four_byte);
     Options short_parts;
     short_parts.part_records = 100;
     short_parts.threads = 3;
