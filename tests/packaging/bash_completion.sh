@@ -37,7 +37,7 @@ complete_case _oswlog "--fixed-columns --fleetmap= --follow" oswlog --f
 complete_case _oswlog "--learn=" oswlog --l
 complete_case _oswlog "--crlf" oswlog --cr
 complete_case _oswlog "--raw-repeat" oswlog --raw
-complete_case _oswlog "--activity --channel= --crlf --csv --echo --fixed-columns --fleetmap= --follow --help --json --learn= --message= --no-idle --offsets --quiet --radio= --raw-repeat --six-byte --talkgroup= --text --version" oswlog --
+complete_case _oswlog "--activity --channel= --crlf --csv --echo --fixed-columns --fleetmap= --follow --help --json --learn= --message= --no-idle --offsets --quiet --radio= --raw-repeat --six-byte --talkgroup= --text --threads= --version" oswlog --
 complete_case _oswlog "c.txt.gz capture.osw" oswlog c
 complete_case _oswlog "c.txt.gz capture.osw map.txt" oswlog -T ""
 complete_case _oswlog "--fleetmap=map.txt" oswlog --fleetmap=m
