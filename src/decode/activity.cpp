@@ -102,40 +102,65 @@ void mark_emergency_names(StructuredNames& names) {
 void count_activity(DecodeState& state, const RuleRow* row) {
     ActivityCounts* counts = state.setup.activity;
     if (counts == nullptr) return;
-    const MessageFields& fields = state.fields;
     const RowName row_name = row != nullptr ? row->name : RowName::none;
-    const std::uint32_t record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
-
-    const CountedFields found = counted_fields(fields);
-    const MessageField* const talkgroup_field = found.talkgroup;
-    const MessageField* const radio_field = found.radio;
+    ActivityEvent event{};
+    event.record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
+    event.time = state.time_packed;
+    event.row_name = row_name;
+    event.emergency = row_name != RowName::none && state.names.emergency[static_cast<std::size_t>(row_name)];
+    const CountedFields found = counted_fields(state.fields);
     const MessageField* const channel_field = found.channel != nullptr ? found.channel : found.output_channel;
-    const bool group_grant = row_name == RowName::group_voice_grant;
-    const bool update = row_name == RowName::group_call_update;
-    const bool private_grant = row_name == RowName::private_call_grant;
+    if (found.talkgroup != nullptr) {
+        event.held |= ActivityEvent::HOLDS_TALKGROUP;
+        event.talkgroup = static_cast<std::uint16_t>(found.talkgroup->value);
+    }
+    if (found.radio != nullptr) {
+        event.held |= ActivityEvent::HOLDS_RADIO;
+        event.radio = static_cast<std::uint16_t>(found.radio->value);
+    }
+    if (channel_field != nullptr) {
+        event.held |= ActivityEvent::HOLDS_CHANNEL;
+        event.channel = static_cast<std::uint16_t>(channel_field->value & 0x3FF);
+    }
+    ActivityEvents* const noted = state.activity_events;
+    if (noted == nullptr) {
+        count_activity_event(*counts, event);
+    } else if (noted->count < ACTIVITY_EVENT_LIMIT) {
+        noted->items[noted->count++] = event;
+    } else {
+        noted->overflow = true;
+    }
+}
 
-    if (talkgroup_field != nullptr) {
-        const auto talkgroup = static_cast<std::uint16_t>(talkgroup_field->value);
-        TalkgroupActivity& entry = counts->talkgroups[talkgroup];
-        note_seen(entry, record, state.time_packed);
+void count_activity_event(ActivityCounts& counts, const ActivityEvent& event) {
+    const std::uint32_t record = event.record;
+    const bool group_grant = event.row_name == RowName::group_voice_grant;
+    const bool update = event.row_name == RowName::group_call_update;
+    const bool private_grant = event.row_name == RowName::private_call_grant;
+    const bool has_radio = (event.held & ActivityEvent::HOLDS_RADIO) != 0;
+    const bool has_channel = (event.held & ActivityEvent::HOLDS_CHANNEL) != 0;
+
+    if ((event.held & ActivityEvent::HOLDS_TALKGROUP) != 0) {
+        const std::uint16_t talkgroup = event.talkgroup;
+        TalkgroupActivity& entry = counts.talkgroups[talkgroup];
+        note_seen(entry, record, event.time);
         if (group_grant) ++entry.grants;
         if (update) ++entry.updates;
-        if (radio_field != nullptr) {
+        if (has_radio) {
             bool added = false;
-            if (find_pair(counts->talkgroup_radio, talkgroup, static_cast<std::uint16_t>(radio_field->value), added) ==
-                nullptr) {
-                counts->pairs_full = true;
+            if (find_pair(counts.talkgroup_radio, talkgroup, event.radio, added) == nullptr) {
+                counts.pairs_full = true;
             } else if (added) {
                 ++entry.radios;
-                ++counts->radios[static_cast<std::uint16_t>(radio_field->value)].talkgroups;
+                ++counts.radios[event.radio].talkgroups;
             }
         }
-        if (channel_field != nullptr) {
-            const auto channel = static_cast<std::uint16_t>(channel_field->value & 0x3FF);
+        if (has_channel) {
+            const std::uint16_t channel = event.channel;
             bool added = false;
-            ActivityPair* pair = find_pair(counts->talkgroup_channel, talkgroup, channel, added);
+            ActivityPair* pair = find_pair(counts.talkgroup_channel, talkgroup, channel, added);
             if (pair == nullptr) {
-                counts->pairs_full = true;
+                counts.pairs_full = true;
             } else {
                 if (added) ++entry.channels;
                 if (group_grant || update) {
@@ -144,23 +169,23 @@ void count_activity(DecodeState& state, const RuleRow* row) {
                     if (!same_call) {
                         ++entry.calls;
                         ++pair->calls;
-                        ++counts->channels[channel].calls;
+                        ++counts.channels[channel].calls;
                     }
                     pair->last_record = record;
                 }
             }
         }
     }
-    if (radio_field != nullptr) {
-        RadioActivity& entry = counts->radios[static_cast<std::uint16_t>(radio_field->value)];
+    if (has_radio) {
+        RadioActivity& entry = counts.radios[event.radio];
         ++entry.messages;
         if (group_grant || private_grant) ++entry.grants;
-        if (row_name == RowName::affiliation) ++entry.affiliations;
-        if (row_name == RowName::status_message) ++entry.statuses;
-        if (row_name != RowName::none && state.names.emergency[static_cast<std::size_t>(row_name)]) ++entry.emergencies;
+        if (event.row_name == RowName::affiliation) ++entry.affiliations;
+        if (event.row_name == RowName::status_message) ++entry.statuses;
+        if (event.emergency) ++entry.emergencies;
     }
-    if (channel_field != nullptr) {
-        ChannelActivity& entry = counts->channels[channel_field->value & 0x3FF];
+    if (has_channel) {
+        ChannelActivity& entry = counts.channels[event.channel];
         ++entry.messages;
         if (group_grant || private_grant) ++entry.grants;
     }

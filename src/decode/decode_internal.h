@@ -243,11 +243,36 @@ struct DecodeCarry {
     NoteLines note_lines;                          // the fleet-map notes
 };
 
+// A message as the activity report counts it: a part decoded ahead notes its
+// messages, and the program's thread counts them in their order.
+struct ActivityEvent {
+    static constexpr std::uint8_t HOLDS_TALKGROUP = 1;
+    static constexpr std::uint8_t HOLDS_RADIO = 2;
+    static constexpr std::uint8_t HOLDS_CHANNEL = 4;
+    std::uint32_t record;     // the record of its first word
+    std::uint32_t time;       // the time stamp before it, packed; 0: none
+    RowName row_name;         // none for a message no row names
+    std::uint16_t talkgroup;  // each while held says so
+    std::uint16_t radio;
+    std::uint16_t channel;    // its channel, or else its output channel
+    std::uint8_t held;
+    bool emergency;           // the name begins with "emergency"
+};
+constexpr std::size_t ACTIVITY_EVENT_LIMIT = 4096;
+struct ActivityEvents {
+    ActivityEvent items[ACTIVITY_EVENT_LIMIT];
+    std::size_t count = 0;
+    bool overflow = false;  // more messages than fit: the events are incomplete
+};
+
 // The whole state of one decode pass, owned by decode_pass.
 struct DecodeState : DecodeCarry {
     // ----- fixed for the pass
     const DecodeSetup& setup;
     SummaryFacts& facts;  // what the summary will report
+    // Where the activity report's messages are noted instead of counted: a part's
+    // decoder sets it. nullptr: counted at once.
+    ActivityEvents* activity_events = nullptr;
 
     DecodeState(const DecodeSetup& setup_, SummaryFacts& facts_) : setup(setup_), facts(facts_) {
         prepare_call_options(call_options);
@@ -420,7 +445,10 @@ void write_structured_message(DecodeState& state, const RuleRow* row, int words,
 // The object of a record at the head that is no message (idle word, marker, time
 // stamp, record without a word), in JSON; nothing in CSV.
 void write_structured_marker(DecodeState& state);
-// Counts the message in the activity report.
+// Counts the message in the activity report, or notes it in the state's
+// activity_events.
 void count_activity(DecodeState& state, const RuleRow* row);
+// Counts a noted message.
+void count_activity_event(ActivityCounts& counts, const ActivityEvent& event);
 // The name of month 1..12, "???" for any other value; names is the caller's work space.
 const char* month_name(std::uint16_t month, char (&names)[MONTH_NAMES_SIZE]);

@@ -72,10 +72,15 @@ struct Part {
     DecodeCarry guessed;           // the state the decoder took for the part's start
     OutputCapture capture;
     std::unique_ptr<char[]> room;
+    std::unique_ptr<ActivityEvents> events;  // the messages for the activity report, when it is asked for
 
     explicit Part(const DecodeSetup& setup) : state(setup, facts), room(new char[PART_ROOM]) {
         capture.bytes = room.get();
         capture.capacity = PART_ROOM;
+        if (setup.activity != nullptr) {
+            events = std::make_unique<ActivityEvents>();
+            state.activity_events = events.get();
+        }
     }
 };
 
@@ -154,6 +159,10 @@ void decode_part(PartPool& pool, Part& part, InputReader& reader) {
     output_capture(&dropped);
     bool ended = decode_records(part.state, reader, part.start);
     part.began = reader_offset(reader);
+    if (part.events != nullptr) {
+        part.events->count = 0;
+        part.events->overflow = false;
+    }
     if (!ended) {
         part.guessed = part.state;
         std::memset(part.state.repeat_keys_read, 0, sizeof part.state.repeat_keys_read);
@@ -163,7 +172,8 @@ void decode_part(PartPool& pool, Part& part, InputReader& reader) {
         output_capture(&part.capture);
         ended = decode_records(part.state, reader, part.stop);
         part.stop_at = reader_offset(reader);
-        part.complete = !ended && !part.capture.overflow && reader_error(reader) == 0;
+        part.complete = !ended && !part.capture.overflow && reader_error(reader) == 0 &&
+                        (part.events == nullptr || !part.events->overflow);
     }
     output_capture(nullptr);
 }
@@ -355,15 +365,12 @@ std::int64_t line_start_before(const PartPool& pool, std::int64_t start, RecordP
 
 bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {
     const Options& options = setup.options;
-    // A followed capture is read once, as it comes; the activity report counts in
-    // the order of the messages. A text capture's parts cannot know how many records
-    // came before them, which the structured forms and the filters show, nor can
-    // they echo its lines.
-    if (options.threads == 1 || options.follow || options.activity || reader.follow != nullptr ||
-        setup.activity != nullptr) {
-        return false;
-    }
-    if (options.text && (options.form != OutputForm::text || options.filtering() || options.no_idle || options.echo)) {
+    // A followed capture is read once, as it comes. A text capture's parts cannot
+    // know how many records came before them, which the structured forms, the
+    // filters and the activity report show, nor can they echo its lines.
+    if (options.threads == 1 || options.follow || reader.follow != nullptr) return false;
+    if (options.text && (options.form != OutputForm::text || options.filtering() || options.no_idle || options.echo ||
+                         options.activity)) {
         return false;
     }
     const unsigned workers = options.threads != 0 ? options.threads : std::min(processor_count(), WORKER_LIMIT);
@@ -451,6 +458,11 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
         if (part->complete && part->began == at && (record_size == 0 || delta == 0) &&
             same_course(part->guessed, truth, part->state)) {
             output_replay(part->capture);
+            if (part->events != nullptr) {
+                for (std::size_t i = 0; i < part->events->count; ++i) {
+                    count_activity_event(*setup.activity, part->events->items[i]);
+                }
+            }
             if (delta != 0) shift_positions(part->state, delta);
             keep_unread(part->state, truth);
             static_cast<DecodeCarry&>(truth) = part->state;

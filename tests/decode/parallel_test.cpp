@@ -12,6 +12,7 @@
 
 #include "decode/decode_internal.h"
 #include "platform/platform.h"
+#include "run/run.h"
 #include "support/harness.h"
 
 namespace {
@@ -197,12 +198,15 @@ PassResult decode(const Capture& capture, Options options, const char* fleet_def
         EXPECT_TRUE(loaded) << fleet_definition;
     }
     PassResult result;
-    DecodeSetup setup{options, map, SYSKIND_ALL, HANDLE_STDOUT, HANDLE_STDERR, loaded};
+    std::unique_ptr<ActivityCounts> activity;
+    if (options.activity) activity = std::make_unique<ActivityCounts>();
+    DecodeSetup setup{options, map, SYSKIND_ALL, HANDLE_STDOUT, HANDLE_STDERR, loaded, activity.get()};
     setup.parts = &result.parts;
     auto reader = std::make_unique<InputReader>();
     reader_init(*reader, HANDLE_STDIN);
     SummaryFacts facts;
     decode_pass(*reader, setup, facts);
+    if (activity != nullptr) print_activity_text(*activity, HANDLE_STDOUT);
     output_flush();
     result.out = contents(out);
     result.err = contents(err);
@@ -235,6 +239,15 @@ const PassCase PASS_CASES[] = {
      nullptr},
     {"json, no idle", [](Options& o) { o.form = OutputForm::json; o.no_idle = true; }, nullptr},
     {"raw repeat", [](Options& o) { o.raw_repeat = true; }, nullptr, true},
+    {"activity", [](Options& o) { o.activity = true; }, "B0=A,B1=D # 3,17"},
+    {"json, activity, radio filter",
+     [](Options& o) {
+         o.form = OutputForm::json;
+         o.activity = true;
+         o.radios.values[0] = 0x2A5C;
+         o.radios.count = 1;
+     },
+     nullptr},
 };
 
 struct FormCase {
