@@ -38,7 +38,7 @@ constexpr std::size_t PART_ROOM = 256 * 1024;
 // Records a part takes: its output should come to some tens of kilobytes.
 std::uint32_t part_records_for(const Options& options) {
     if (options.part_records != 0) return options.part_records;
-    if (options.quiet) return 16384;
+    if (options.quiet) return 8192;
     switch (options.form) {
     case OutputForm::json:
         return 384;

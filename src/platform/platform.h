@@ -265,7 +265,7 @@ struct CaptureSegment {
     std::uint16_t hundredths;
     std::uint32_t start;       // the segment's first byte in bytes; it ends where the next one starts
 };
-constexpr std::size_t CAPTURE_SEGMENT_LIMIT = 512;
+constexpr std::size_t CAPTURE_SEGMENT_LIMIT = 4096;
 struct OutputCapture {
     char* bytes = nullptr;        // the caller's room, capacity bytes
     std::size_t capacity = 0;

@@ -62,6 +62,9 @@ bool input_end_signalled();
 // buffered handle straight from where it lies, after what waits; anything else as
 // any text is. False when a write failed.
 bool output_write_run(std::uint16_t handle, const char* data, std::size_t n);
+// True when standard error leads to another file than the handle: the order of
+// writes between the two then shows nowhere.
+bool output_errors_apart(std::uint16_t handle);
 // Records the tone when this thread's output is captured (true), so that it
 // sounds when the capture is put out; false when it is to sound now.
 bool capture_tone(std::uint16_t frequency, std::uint16_t hundredths);

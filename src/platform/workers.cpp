@@ -1,6 +1,7 @@
 // Work beside the program's own thread: threads for decoders that work ahead, and
 // the putting out of what they captured.
 #include <csignal>
+#include <cstring>
 #include <initializer_list>
 #include <pthread.h>
 #include <thread>
@@ -55,15 +56,38 @@ unsigned processor_count() {
 
 int output_replay(const OutputCapture& from) {
     bool ok = true;
+    // When standard error is a file of its own, its bytes of the capture (the bells
+    // of its alerts) go out in one write after the others rather than one write a
+    // bell: each file receives the same bytes, and no order between them shows.
+    char errors[4096];
+    std::size_t errors_held = 0;
+    const auto put_errors = [&]() {
+        if (errors_held > 0) ok = output_write_run(HANDLE_STDERR, errors, errors_held) && ok;
+        errors_held = 0;
+    };
     for (std::size_t i = 0; i < from.segment_count; ++i) {
         const CaptureSegment& segment = from.segments[i];
         if (segment.handle == CAPTURE_TONE) {
+            put_errors();
             tone(segment.frequency, segment.hundredths);
             continue;
         }
         const std::size_t end = i + 1 < from.segment_count ? from.segments[i + 1].start : from.used;
-        ok = output_write_run(segment.handle, from.bytes + segment.start, end - segment.start) && ok;
+        const char* const data = from.bytes + segment.start;
+        const std::size_t n = end - segment.start;
+        if (segment.handle == HANDLE_STDERR && output_errors_apart(HANDLE_STDOUT)) {
+            if (n > sizeof errors - errors_held) put_errors();
+            if (n <= sizeof errors) {
+                std::memcpy(errors + errors_held, data, n);
+                errors_held += n;
+                continue;
+            }
+        } else if (segment.handle != HANDLE_STDOUT) {
+            put_errors();
+        }
+        ok = output_write_run(segment.handle, data, n) && ok;
     }
+    put_errors();
     check_end_signal();
     return ok ? 0 : 1;
 }

@@ -642,3 +642,9 @@ bool capture_tone(std::uint16_t frequency, std::uint16_t hundredths) {
 }
 
 bool output_write_run(std::uint16_t handle, const char* data, std::size_t n) { return replay_bytes(handle, data, n); }
+
+bool output_errors_apart(std::uint16_t handle) {
+    if (handle != HANDLE_STDOUT) return false;
+    if (output_redirected == -1) output_redirected = test_redirection();
+    return output_redirected == 1;
+}

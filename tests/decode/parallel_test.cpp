@@ -171,10 +171,11 @@ std::string contents(int fd) {
 }
 
 // One decode pass over the capture, as a run makes it after its header.
-PassResult decode(const Capture& capture, Options options, const char* fleet_definition) {
+// shared_errors: standard error leads to the same file as standard output.
+PassResult decode(const Capture& capture, Options options, const char* fleet_definition, bool shared_errors = false) {
     const int in = temp_fd();
     const int out = temp_fd();
-    const int err = temp_fd();
+    const int err = shared_errors ? dup(out) : temp_fd();
     EXPECT_EQ(write(in, capture.bytes.data(), capture.bytes.size()), static_cast<ssize_t>(capture.bytes.size()));
     lseek(in, 0, SEEK_SET);
     platform_bind_for_test(in, out, err, "", "/nonexistent-oswlog-dir/");
@@ -325,6 +326,27 @@ TEST(ParallelPass, PutsOutOnlyPartsWhoseGuessHolds) {
                     ASSERT_EQ(got.facts, expected.facts) << where;
                 }
             }
+        }
+    }
+}
+
+// The bells of the alerts on standard error keep their places among the lines when
+// both streams lead to one file.
+TEST(ParallelPass, KeepsTheOrderOfBothStreamsInOneFile) {
+    for (const FormCase& form : FORMS) {
+        const Capture capture = generate(77 + static_cast<std::uint32_t>(form.form), 3000, form.form);
+        for (const bool quiet : {false, true}) {
+            Options in_line;
+            in_line.quiet = quiet;
+            in_line.threads = 1;
+            Options parallel = in_line;
+            parallel.threads = 3;
+            parallel.part_records = 5;
+            const PassResult expected = decode(capture, in_line, "B0=A # 3,17", true);
+            const PassResult got = decode(capture, parallel, "B0=A # 3,17", true);
+            ASSERT_NE(expected.out.find('\a'), std::string::npos) << form.name;
+            EXPECT_EQ(got.out, expected.out) << form.name << (quiet ? ", quiet" : "");
+            EXPECT_GT(got.parts.taken, 0u) << form.name;
         }
     }
 }
