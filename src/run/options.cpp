@@ -246,52 +246,52 @@ bool read_structured_option(const char* argument, CommandLine& line) {
     return false;
 }
 
-// The records of --learn=N: 1 to LEARN_RECORDS_LIMIT, in decimal digits alone; 0
-// for anything else.
-std::uint32_t learn_value(const char* digits) {
+// The number of an option's value: 1 to limit, in decimal digits alone; 0 for
+// anything else.
+std::uint32_t count_value(const char* digits, std::uint32_t limit) {
     std::uint32_t value = 0;
     const char* p = digits;
     for (; *p >= '0' && *p <= '9'; ++p) {
         value = value * 10 + static_cast<std::uint32_t>(*p - '0');
-        if (value > LEARN_RECORDS_LIMIT) return 0;
+        if (value > limit) return 0;
     }
     return p == digits || *p != 0 ? 0 : value;
 }
 
-// The threads of --threads=N: 1 to THREAD_LIMIT in decimal digits alone; 0 for
-// anything else.
 constexpr std::uint16_t THREAD_LIMIT = 64;
-std::uint16_t threads_value(const char* digits) {
-    std::uint16_t value = 0;
-    const char* p = digits;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = static_cast<std::uint16_t>(value * 10 + (*p - '0'));
-        if (value > THREAD_LIMIT) return 0;
+
+// --learn=N and --threads=N: true when the argument is one of them, its count stored
+// in *count, or its misuse noted.
+bool read_count_option(const char* argument, CommandLine& line) {
+    struct CountOption {
+        Text name;
+        std::uint32_t limit;
+        Misuse misuse;
+    };
+    const CountOption counts[] = {
+        {long_learn, LEARN_RECORDS_LIMIT, Misuse::needs_records},
+        {long_threads, THREAD_LIMIT, Misuse::needs_threads},
+    };
+    for (const CountOption& option : counts) {
+        const char* value = nullptr;
+        if (compare_name(argument, option.name, &value) != 0) continue;
+        const std::uint32_t count = value != nullptr ? count_value(value, option.limit) : 0;
+        if (count == 0) {
+            note_misuse(line, option.misuse, argument);
+        } else if (option.misuse == Misuse::needs_records) {
+            line.options.learn_records = count;
+        } else {
+            line.options.threads = static_cast<std::uint16_t>(count);
+        }
+        return true;
     }
-    return p == digits || *p != 0 ? 0 : value;
+    return false;
 }
 
 void read_long_option(const char* argument, CommandLine& line) {
     if (read_structured_option(argument, line)) return;
+    if (read_count_option(argument, line)) return;
     const char* value = nullptr;
-    if (compare_name(argument, long_threads, &value) == 0) {
-        const std::uint16_t threads = value != nullptr ? threads_value(value) : 0;
-        if (threads == 0) {
-            note_misuse(line, Misuse::needs_threads, argument);
-        } else {
-            line.options.threads = threads;
-        }
-        return;
-    }
-    if (compare_name(argument, long_learn, &value) == 0) {
-        const std::uint32_t records = value != nullptr ? learn_value(value) : 0;
-        if (records == 0) {
-            note_misuse(line, Misuse::needs_records, argument);
-        } else {
-            line.options.learn_records = records;
-        }
-        return;
-    }
     if (compare_name(argument, long_fleetmap, &value) == 0) {
         if (value == nullptr || value[0] == 0) {
             note_misuse(line, Misuse::needs_file, argument);

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "run/run.h"
 #include "support/harness.h"
+#include "support/temp_fd.h"
 
 namespace {
 
@@ -150,34 +151,12 @@ std::string facts_text(const SummaryFacts& facts) {
     return text;
 }
 
-int temp_fd() {
-    char name[] = "/tmp/oswlog-parallel-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    unlink(name);
-    return fd;
-}
-
-std::string contents(int fd) {
-    std::string text;
-    lseek(fd, 0, SEEK_SET);
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got <= 0) break;
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    return text;
-}
-
 // One decode pass over the capture, as a run makes it after its header.
 // shared_errors: standard error leads to the same file as standard output.
 PassResult decode(const Capture& capture, Options options, const char* fleet_definition, bool shared_errors = false) {
-    const int in = temp_fd();
-    const int out = temp_fd();
-    const int err = shared_errors ? dup(out) : temp_fd();
-    EXPECT_EQ(write(in, capture.bytes.data(), capture.bytes.size()), static_cast<ssize_t>(capture.bytes.size()));
-    lseek(in, 0, SEEK_SET);
+    const int in = temp_fd_holding(capture.bytes);
+    const int out = temp_fd_holding("");
+    const int err = shared_errors ? dup(out) : temp_fd_holding("");
     platform_bind_for_test(in, out, err, "", "/nonexistent-oswlog-dir/");
     text_store_prepare();
     set_line_end(LineEnd::lf);
@@ -209,8 +188,8 @@ PassResult decode(const Capture& capture, Options options, const char* fleet_def
     decode_pass(*reader, setup, facts);
     if (activity != nullptr) print_activity_text(*activity, HANDLE_STDOUT);
     output_flush();
-    result.out = contents(out);
-    result.err = contents(err);
+    result.out = temp_fd_contents(out);
+    result.err = temp_fd_contents(err);
     result.facts = facts_text(facts);
     platform_bind_for_test(0, 1, 2, nullptr, nullptr);
     close(in);
