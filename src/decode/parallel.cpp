@@ -41,7 +41,7 @@ std::uint32_t part_records_for(const Options& options) {
     if (options.quiet) return 8192;
     switch (options.form) {
     case OutputForm::json:
-        return 384;
+        return 320;
     case OutputForm::csv:
         return 768;
     case OutputForm::text:
