@@ -1,20 +1,23 @@
 #!/usr/bin/env bash
 # A binary capture decoded by worker threads gives the same bytes as the decoding in
 # line (--threads=1): standard output, standard error and the exit code, for the
-# default number of threads, for 2 and for 7. The captures are long enough for many
-# parts of every form's size (the quiet log's parts are the longest), of several
-# system kinds, with damage, in 4-byte and 6-byte records, with and without the
-# fleet map that matches them, one cut inside its last record. Then the same capture
-# read from a pipe and from a file, and the values --threads takes.
+# default number of threads and for each of THREADS (comma-separated, default 2,7).
+# The captures are long enough for many parts of every form's size (the quiet log's
+# parts are the longest), of several system kinds, with damage, in 4-byte and 6-byte
+# records, with and without the fleet map that matches them, two cut inside their
+# last record. Then one capture read from a pipe and from a file on standard input,
+# and the values --threads takes.
 #
-#   bash parallel_same.sh OSWLOG OSWGEN
+#   bash parallel_same.sh OSWLOG OSWGEN [THREADS]
 set -u
 program=$1
 generator=$2
+IFS=, read -r -a thread_counts <<<"${3:-2,7}"
 work=$(cd "$(mktemp -d)" && pwd -P)
 trap 'rm -rf "$work"' EXIT
-# A copy in a folder of its own, so that no fleet map lies beside it and only
-# --fleetmap gives one.
+# A copy in a folder of its own, so that no fleet map lies beside it. Every run
+# names its map with --fleetmap, an empty file for a capture without one, so that
+# a map installed on the machine meanwhile changes nothing.
 cp "$program" "$work/oswlog" || exit 1
 cd "$work" || exit 1
 unset OSWLOG_FLEETMAP
@@ -73,9 +76,9 @@ for row in "${captures[@]}"; do
     --traffic "$traffic" --load "$load" "${map_args[@]}" >capture || { fail "$name: oswgen failed"; continue; }
   # A capture cut inside its last record: the bytes of a record begun and not ended.
   [ "$extra" -gt 0 ] && head -c "$extra" /dev/zero >>capture
-  base=()
+  [ "$map" = yes ] || : >map
+  base=(--fleetmap=map)
   [ "$form" = 6 ] && base+=(-6)
-  [ "$map" = yes ] && base+=(--fleetmap=map)
 
   ./oswlog --threads=1 "${base[@]}" --csv capture >log.csv 2>/dev/null
   talkgroup=$(frequent 7)
@@ -111,7 +114,7 @@ for row in "${captures[@]}"; do
     # shellcheck disable=SC2086
     run threaded "${base[@]}" $options capture
     same "$name [$options], default threads" inline threaded
-    for threads in 2 7; do
+    for threads in "${thread_counts[@]}"; do
       # shellcheck disable=SC2086
       run threaded --threads="$threads" "${base[@]}" $options capture
       same "$name [$options], --threads=$threads" inline threaded
@@ -137,11 +140,11 @@ done
 
 # The values --threads takes: 1 to 64 in decimal digits; any other is refused as a
 # misuse of the command line.
-run inline --threads=1 capture
-run most --threads=64 capture
+run inline --threads=1 --fleetmap=map capture
+run most --threads=64 --fleetmap=map capture
 same "--threads=64" inline most
 for value in 0 65 -1 2x x ""; do
-  run refused "--threads=$value" capture
+  run refused "--threads=$value" --fleetmap=map capture
   [ "$(cat refused.code)" = 2 ] || fail "--threads=$value: exit code $(cat refused.code), expected 2"
   [ -s refused.out ] && fail "--threads=$value: a log was written"
   grep -q -- "needs a number of threads from 1 to 64" refused.err || { fail "--threads=$value: no message"; cat refused.err; }
