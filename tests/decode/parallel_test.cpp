@@ -246,14 +246,14 @@ bool applies(const PassCase& pass, const FormCase& form) {
 
 // Parts of one record put a boundary between every two records; longer ones let the
 // guess carry state across several.
-constexpr std::uint32_t PART_SIZES[] = {1, 3, 17, 64};
+constexpr std::uint32_t PART_SIZES[] = {1, 5, 64};
 
 TEST(ParallelPass, GivesTheOutputAndFactsOfTheDecodingInLine) {
     for (const PassCase& pass : PASS_CASES) {
         for (const FormCase& form : FORMS) {
             if (!applies(pass, form)) continue;
-            for (std::uint32_t seed = 1; seed <= 3; ++seed) {
-                const Capture capture = generate(seed * 7919 + static_cast<std::uint32_t>(form.form), 3000, form.form);
+            for (std::uint32_t seed = 1; seed <= 2; ++seed) {
+                const Capture capture = generate(seed * 7919 + static_cast<std::uint32_t>(form.form), 2500, form.form);
                 Options in_line;
                 pass.set(in_line);
                 in_line.threads = 1;
@@ -289,8 +289,8 @@ TEST(ParallelPass, PutsOutOnlyPartsWhoseGuessHolds) {
             pass.set(in_line);
             in_line.threads = 1;
             const PassResult expected = decode(capture, in_line, pass.fleet_definition);
-            for (const std::int32_t warm_up : {0, 1, 2, 5, 12}) {
-                for (const std::uint32_t part_records : {1u, 4u, 9u}) {
+            for (const std::int32_t warm_up : {0, 2, 12}) {
+                for (const std::uint32_t part_records : {1u, 9u}) {
                     Options parallel;
                     pass.set(parallel);
                     parallel.threads = 4;

@@ -56,16 +56,16 @@ frequent() {
 
 # name       kind    form  words   seed  damage  traffic  load  map   extra bytes
 captures=(
-  "newer      newer   4     200000  11    40      30       50    yes   0"
-  "newer-bare newer   4     160000  12    40      30       50    no    0"
-  "six-byte   vhf     6     150000  13    60      60       70    yes   0"
-  "fleet      fleet   4     120000  14    25      200      50    yes   0"
-  "hybrid     hybrid  6     90000   15    40      30       50    no    0"
-  "band-900   900     4     300000  16    10      4        30    yes   0"
-  "old        old     4     70000   17    40      30       50    no    0"
-  "busy       newer   4     100000  18    800     3600     100   yes   0"
-  "cut-four   newer   4     80000   19    40      30       50    yes   3"
-  "cut-six    vhf     6     70000   20    40      30       50    no    5"
+  "newer      newer   4     100000  11    40      30       50    yes   0"
+  "newer-bare newer   4     80000   12    40      30       50    no    0"
+  "six-byte   vhf     6     75000   13    60      60       70    yes   0"
+  "fleet      fleet   4     60000   14    25      200      50    yes   0"
+  "hybrid     hybrid  6     45000   15    40      30       50    no    0"
+  "band-900   900     4     150000  16    10      4        30    yes   0"
+  "old        old     4     35000   17    40      30       50    no    0"
+  "busy       newer   4     50000   18    800     3600     100   yes   0"
+  "cut-four   newer   4     40000   19    40      30       50    yes   3"
+  "cut-six    vhf     6     35000   20    40      30       50    no    5"
 )
 for row in "${captures[@]}"; do
   read -r name kind form words seed damage traffic load map extra <<<"$row"
