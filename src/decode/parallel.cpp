@@ -24,8 +24,9 @@
 
 namespace {
 
-// More threads than this write no faster: the output and the program's thread
-// that puts it out set the pace by then.
+// The default's most. More threads than this decode faster into /dev/null, but on
+// the machine measured a log to a file then took more than twice as long: the
+// program's thread, which writes every part, spent that much longer in its writes.
 constexpr unsigned WORKER_LIMIT = 4;
 // Records decoded before a part to learn the state it starts in: far more than the
 // decoder's window, its queue and the repeat alert's reach of REPEAT_WINDOW records.
