@@ -108,7 +108,7 @@ for row in "${captures[@]}"; do
     run inline --threads=1 "${base[@]}" $options capture
     [ -s inline.out ] || fail "$name [$options]: empty output"
     if [ "$extra" -gt 0 ] && ! grep -q "the last $extra bytes of the capture" inline.err; then
-      fail "$name [$options]: no word of the partial record on standard error"
+      fail "$name [$options]: no message about the partial last record on standard error"
       head -3 inline.err
     fi
     # shellcheck disable=SC2086
