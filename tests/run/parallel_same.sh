@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# A binary capture decoded by worker threads gives the same bytes as the decoding in
+# A capture decoded by worker threads gives the same bytes as the decoding in
 # line (--threads=1): standard output, standard error and the exit code, for the
 # default number of threads and for each of THREADS (comma-separated, default 2,7).
 # The captures are long enough for many parts of every form's size (the quiet log's
 # parts are the longest), of several system kinds, with damage, in 4-byte and 6-byte
-# records, with and without the fleet map that matches them, two cut inside their
-# last record. Then one capture read from a pipe and from a file on standard input,
-# and the values --threads takes.
+# records and both text forms, with and without the fleet map that matches them, two
+# cut inside their last record. Then one capture read from a pipe and from a file on
+# standard input, and the values --threads takes.
 #
 #   bash parallel_same.sh OSWLOG OSWGEN [THREADS]
 set -u
@@ -54,18 +54,20 @@ frequent() {
     awk -v rank="${2:-1}" 'NR == rank { print $2 }'
 }
 
-# name       kind    form  words   seed  damage  traffic  load  map   extra bytes
+# name        kind    form     words   seed  damage  traffic  load  map  extra bytes
 captures=(
-  "newer      newer   4     100000  11    40      30       50    yes   0"
-  "newer-bare newer   4     80000   12    40      30       50    no    0"
-  "six-byte   vhf     6     75000   13    60      60       70    yes   0"
-  "fleet      fleet   4     60000   14    25      200      50    yes   0"
-  "hybrid     hybrid  6     45000   15    40      30       50    no    0"
-  "band-900   900     4     150000  16    10      4        30    yes   0"
-  "old        old     4     35000   17    40      30       50    no    0"
-  "busy       newer   4     50000   18    800     3600     100   yes   0"
-  "cut-four   newer   4     40000   19    40      30       50    yes   3"
-  "cut-six    vhf     6     35000   20    40      30       50    no    5"
+  "newer       newer   4        100000  11    40      30       50    yes  0"
+  "newer-bare  newer   4        80000   12    40      30       50    no   0"
+  "six-byte    vhf     6        75000   13    60      60       70    yes  0"
+  "fleet       fleet   4        60000   14    25      200      50    yes  0"
+  "hybrid      hybrid  6        45000   15    40      30       50    no   0"
+  "band-900    900     4        150000  16    10      4        30    yes  0"
+  "old         old     4        35000   17    40      30       50    no   0"
+  "busy        newer   4        50000   18    800     3600     100   yes  0"
+  "cut-four    newer   4        40000   19    40      30       50    yes  3"
+  "cut-six     vhf     6        35000   20    40      30       50    no   5"
+  "text        newer   text     60000   21    40      30       50    yes  0"
+  "columns     fleet   columns  45000   22    40      60       50    no   0"
 )
 for row in "${captures[@]}"; do
   read -r name kind form words seed damage traffic load map extra <<<"$row"
@@ -79,6 +81,8 @@ for row in "${captures[@]}"; do
   [ "$map" = yes ] || : >map
   base=(--fleetmap=map)
   [ "$form" = 6 ] && base+=(-6)
+  [ "$form" = text ] && base+=(-T)
+  [ "$form" = columns ] && base+=(-A)
 
   ./oswlog --threads=1 "${base[@]}" --csv capture >log.csv 2>/dev/null
   talkgroup=$(frequent 7)
@@ -95,6 +99,8 @@ for row in "${captures[@]}"; do
     "--no-idle"
     "-RAW10"
     "--csv --no-idle"
+    "--activity"
+    "--json --activity"
   )
   # A filter that keeps nothing would compare only the header and the summary.
   [ -n "$talkgroup" ] && option_sets+=("--talkgroup=$talkgroup" "--json --talkgroup=$talkgroup")
@@ -108,7 +114,7 @@ for row in "${captures[@]}"; do
     run inline --threads=1 "${base[@]}" $options capture
     [ -s inline.out ] || fail "$name [$options]: empty output"
     if [ "$extra" -gt 0 ] && ! grep -q "the last $extra bytes of the capture" inline.err; then
-      fail "$name [$options]: no word of the partial record on standard error"
+      fail "$name [$options]: no message about the partial last record on standard error"
       head -3 inline.err
     fi
     # shellcheck disable=SC2086
