@@ -25,6 +25,7 @@
 #include "fuzz_support.h"
 #include "platform/platform.h"
 #include "run/run.h"
+#include "support/temp_fd.h"
 
 namespace {
 
@@ -36,19 +37,6 @@ struct PassResult {
     std::string err;
     SummaryFacts facts;
 };
-
-std::string contents(int fd) {
-    std::string text;
-    char block[65536];
-    off_t at = 0;
-    for (;;) {
-        const ssize_t got = pread(fd, block, sizeof block, at);
-        if (got <= 0) break;
-        text.append(block, static_cast<std::size_t>(got));
-        at += got;
-    }
-    return text;
-}
 
 PassResult decode(const std::uint8_t* capture, std::size_t size, const Options& options, int map_choice,
                   bool crlf) {
@@ -78,8 +66,8 @@ PassResult decode(const std::uint8_t* capture, std::size_t size, const Options& 
     decode_pass(*reader, setup, result.facts);
     if (activity != nullptr) print_activity_text(*activity, HANDLE_STDOUT);
     output_flush();
-    result.out = contents(out);
-    result.err = contents(err);
+    result.out = temp_fd_contents(out);
+    result.err = temp_fd_contents(err);
     platform_bind_for_test(0, 1, 2, nullptr, nullptr);
     close(in);
     close(out);
