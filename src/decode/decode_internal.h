@@ -193,9 +193,10 @@ struct NoteLines {
 };
 void prepare_note_lines(NoteLines& notes);
 
-// What the decoder carries from record to record: its whole state but the setup and
-// the facts. A parallel pass copies it from one decoder to another and compares it
-// (same_course in parallel.cpp): a new member needs its place there.
+// What the decoder carries from record to record: its whole state but the setup, the
+// facts and the texts made once for the pass. A parallel pass copies it from one
+// decoder to another and compares it (same_course in parallel.cpp): a new member
+// needs its place there.
 struct DecodeCarry {
     // ----- the words
     // Both start a cache line, so that no slot of the window and none of the first
@@ -231,7 +232,6 @@ struct DecodeCarry {
     CodeMessage code_message = CodeMessage::none;  // the name of the next message made without a row
     MessageFields fields;         // the fields of the message being built
     HeldNotes notes;              // notes and alerts of the message being built
-    StructuredNames names;        // made when fields are gathered
     std::int64_t offsets[OFFSET_RING_SIZE] = {};   // capture offset of record n at n % size
     char last_time[TIME_TEXT_SIZE] = {};           // the latest time stamp written; empty before the first
     std::uint8_t last_time_length = 0;             // its characters
@@ -239,8 +239,6 @@ struct DecodeCarry {
     std::uint32_t time_packed = 0;                 // it packed for the activity report; 0 before the first
     DecimalText line_record;                       // the record number of the latest structured line
     DecimalText line_offset;                       // and its offset
-    CallOptionTexts call_options;                  // the texts the templates' 'o' modifier writes
-    NoteLines note_lines;                          // the fleet-map notes
 };
 
 // A message as the activity report counts it: a part decoded ahead notes its
@@ -273,6 +271,11 @@ struct DecodeState : DecodeCarry {
     // Where the activity report's messages are noted instead of counted: a part's
     // decoder sets it. nullptr: counted at once.
     ActivityEvents* activity_events = nullptr;
+    // ----- texts made once for the pass (each decoder has its own, and they are not
+    // carried from one to another)
+    StructuredNames names;        // made when fields are gathered
+    CallOptionTexts call_options; // the texts the templates' 'o' modifier writes
+    NoteLines note_lines;         // the fleet-map notes
 
     DecodeState(const DecodeSetup& setup_, SummaryFacts& facts_) : setup(setup_), facts(facts_) {
         prepare_call_options(call_options);

@@ -76,6 +76,7 @@ struct Part {
     std::unique_ptr<ActivityEvents> events;  // the messages for the activity report, when it is asked for
 
     explicit Part(const DecodeSetup& setup) : state(setup, facts), room(new char[PART_ROOM]) {
+        prepare_structured_names(state.names);
         capture.bytes = room.get();
         capture.capacity = PART_ROOM;
         if (setup.activity != nullptr) {
@@ -317,9 +318,9 @@ bool same_course(const DecodeCarry& a, const DecodeCarry& b, const DecodeCarry& 
         return false;
     }
     // Not compared, because nothing reads them before writing them anew, or they are
-    // the same for the whole pass: the template buffer, the fixed texts and names,
-    // the digits of the last record and offset written (any value steps to the next),
-    // whether the map lists channels, and which names --message takes.
+    // the same for the whole pass: the template buffer, the digits of the last record
+    // and offset written (any value steps to the next), and whether the map lists
+    // channels. (The texts made once for the pass are no part of the carry.)
     return true;
 }
 
