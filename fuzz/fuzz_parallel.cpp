@@ -15,65 +15,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <memory>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include "decode/decode_internal.h"
-#include "fuzz_support.h"
-#include "platform/platform.h"
-#include "run/run.h"
-#include "support/temp_fd.h"
+#include "support/decode_pass.h"
 
 namespace {
 
-const char* const definitions[] = {nullptr, "B0=A,B1=D,B2=B,B4=O", "PRE7", "0000-0FFF=C 1000-1FFF=D 4000-7FFF=K"};
-const char* const known_channels[] = {"", "#1,2,3,17,66,178,600", "#5,380", "#1,2,3,45,100,380"};
-
-struct PassResult {
-    std::string out;
-    std::string err;
-    SummaryFacts facts;
-};
-
-PassResult decode(const std::uint8_t* capture, std::size_t size, const Options& options, int map_choice,
-                  bool crlf) {
-    const int in = fuzz_file_with(capture, size);
-    const int out = memfd_create("oswlog-fuzz-out", 0);
-    const int err = memfd_create("oswlog-fuzz-err", 0);
-    if (out < 0 || err < 0) std::abort();
-    platform_bind_for_test(in, out, err, "", fuzz_directory().c_str());
-    platform_set_tone_hook([](std::uint16_t, std::uint16_t) {});
-    text_store_prepare();
-    set_line_end(crlf ? LineEnd::crlf : LineEnd::lf);
-
-    FleetMap map;
-    bool loaded = false;
-    if (definitions[map_choice] != nullptr) {
-        std::string definition = definitions[map_choice];
-        FleetMapError error;
-        loaded = parse_fleet_map(definition.data(), map, error) == 0;
-        read_known_channels(known_channels[map_choice], map);
-    }
-    std::unique_ptr<ActivityCounts> activity;
-    if (options.activity && !options.quiet) activity = std::make_unique<ActivityCounts>();
-    const DecodeSetup setup{options, map, SYSKIND_ALL, HANDLE_STDOUT, HANDLE_STDERR, loaded, activity.get()};
-    auto reader = std::make_unique<InputReader>();
-    reader_init(*reader, HANDLE_STDIN);
-    PassResult result;
-    decode_pass(*reader, setup, result.facts);
-    if (activity != nullptr) print_activity_text(*activity, HANDLE_STDOUT);
-    output_flush();
-    result.out = temp_fd_contents(out);
-    result.err = temp_fd_contents(err);
-    platform_bind_for_test(0, 1, 2, nullptr, nullptr);
-    close(in);
-    close(out);
-    close(err);
-    return result;
-}
+const char* const fleet_lines[] = {nullptr, "B0=A,B1=D,B2=B,B4=O #1,2,3,17,66,178,600", "PRE7 #5,380",
+                                   "0000-0FFF=C 1000-1FFF=D 4000-7FFF=K #1,2,3,45,100,380"};
 
 bool same_facts(const SummaryFacts& a, const SummaryFacts& b) {
     return a.osw_search_count == b.osw_search_count && a.table_lookup_count == b.table_lookup_count &&
@@ -114,8 +63,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     parallel.part_records = 1 + data[2] % 32;
     parallel.part_warm_up = data[3] % 80;
 
-    const PassResult expected = decode(data + 5, size - 5, in_line, map_choice, crlf);
-    const PassResult got = decode(data + 5, size - 5, parallel, map_choice, crlf);
+    const std::string capture(reinterpret_cast<const char*>(data + 5), size - 5);
+    const LineEnd line_end = crlf ? LineEnd::crlf : LineEnd::lf;
+    const DecodePassOutput expected = run_decode_pass(capture, in_line, fleet_lines[map_choice], line_end);
+    const DecodePassOutput got = run_decode_pass(capture, parallel, fleet_lines[map_choice], line_end);
     if (got.out != expected.out || got.err != expected.err || !same_facts(got.facts, expected.facts)) {
         std::fprintf(stderr, "fuzz_parallel: the pass shared out differs from the decoding in line\n");
         __builtin_trap();

@@ -285,6 +285,8 @@ struct DecodeState : DecodeCarry {
 
 // Sets facts to a fresh run's values.
 void start_summary_facts(SummaryFacts& facts);
+// The same for a pass with the setup: whether a fleet map was loaded is known.
+void start_pass_facts(SummaryFacts& facts, const DecodeSetup& setup);
 // ===== Parallel pass (parallel.cpp) =====
 // Decodes the rewound capture as decode_pass does, with parts of it decoded ahead on
 // worker threads; false, with nothing read or written, when the capture or the

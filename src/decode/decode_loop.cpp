@@ -42,6 +42,11 @@ void start_summary_facts(SummaryFacts& facts) {
     text_copy(facts.ident_text, sizeof facts.ident_text, ident_initial);
 }
 
+void start_pass_facts(SummaryFacts& facts, const DecodeSetup& setup) {
+    start_summary_facts(facts);
+    facts.fleet_map_missing = !setup.fleet_map_loaded;
+}
+
 void note_mismatch(DecodeState& state, std::uint16_t id, MismatchReason reason, char seen_letter) {
     state.facts.fleet_mismatch_seen = true;
     state.mismatch_block = mismatch_block_of(id);
@@ -178,8 +183,7 @@ bool decode_records(DecodeState& state, InputReader& reader, std::int64_t stop) 
 
 void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {
     if (decode_in_parallel(reader, setup, facts)) return;
-    start_summary_facts(facts);
-    facts.fleet_map_missing = !setup.fleet_map_loaded;
+    start_pass_facts(facts, setup);
     DecodeState state(setup, facts);
     start_decode_state(state);
     decode_records(state, reader, NO_STOP);

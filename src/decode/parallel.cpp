@@ -133,8 +133,7 @@ Part* take_part(PartPool& pool) {
 // The facts of a part start empty: its identifying text with no slot written, so
 // that the merge knows which slots it wrote.
 void start_part_facts(SummaryFacts& facts, const DecodeSetup& setup) {
-    start_summary_facts(facts);
-    facts.fleet_map_missing = !setup.fleet_map_loaded;
+    start_pass_facts(facts, setup);
     std::memset(facts.ident_text, 0, sizeof facts.ident_text);
 }
 
@@ -388,8 +387,7 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
         options.part_warm_up >= 0 ? static_cast<RecordPosition>(options.part_warm_up) : WARM_UP_RECORDS;
 
     text_store_make_plain();
-    start_summary_facts(facts);
-    facts.fleet_map_missing = !setup.fleet_map_loaded;
+    start_pass_facts(facts, setup);
     DecodeState truth(setup, facts);
     start_decode_state(truth);
     const DecodeCarry initial = truth;

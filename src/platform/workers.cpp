@@ -59,6 +59,7 @@ int output_replay(const OutputCapture& from) {
     // When standard error is a file of its own, its bytes of the capture (the bells
     // of its alerts) go out in one write after the others rather than one write a
     // bell: each file receives the same bytes, and no order between them shows.
+    const bool errors_apart = output_errors_apart(HANDLE_STDOUT);
     char errors[4096];
     std::size_t errors_held = 0;
     const auto put_errors = [&]() {
@@ -75,7 +76,7 @@ int output_replay(const OutputCapture& from) {
         const std::size_t end = i + 1 < from.segment_count ? from.segments[i + 1].start : from.used;
         const char* const data = from.bytes + segment.start;
         const std::size_t n = end - segment.start;
-        if (segment.handle == HANDLE_STDERR && output_errors_apart(HANDLE_STDOUT)) {
+        if (segment.handle == HANDLE_STDERR && errors_apart) {
             if (n > sizeof errors - errors_held) put_errors();
             if (n <= sizeof errors) {
                 std::memcpy(errors + errors_held, data, n);

@@ -389,20 +389,6 @@ void capture_commit(OutputCapture& into, char* end) {
     if (capture_line != capture_scratch) into.used = static_cast<std::size_t>(end - into.bytes);
 }
 
-// Bytes of a capture put out: a large run of the buffered handle straight from
-// where it lies, after what waits; anything else as any text is.
-bool replay_bytes(std::uint16_t handle, const char* data, std::size_t n) {
-    if (n == 0) return true;
-    if (handle == HANDLE_STDERR || n < STRAIGHT_WRITE_LEAST) return emit(handle, data, n);
-    bool ok = write_out(output.used);
-    output.handle = handle;
-    if (!platform_write_all(platform_fd(handle), data, n)) {
-        output.lost = true;
-        ok = false;
-    }
-    return ok;
-}
-
 bool ends_input(int signal_number) { return signal_number == SIGINT || signal_number == SIGTERM; }
 
 // Turns the LFs of the count bytes at start into the line end, in place; the room
@@ -641,7 +627,17 @@ bool capture_tone(std::uint16_t frequency, std::uint16_t hundredths) {
     return true;
 }
 
-bool output_write_run(std::uint16_t handle, const char* data, std::size_t n) { return replay_bytes(handle, data, n); }
+bool output_write_run(std::uint16_t handle, const char* data, std::size_t n) {
+    if (n == 0) return true;
+    if (handle == HANDLE_STDERR || n < STRAIGHT_WRITE_LEAST) return emit(handle, data, n);
+    bool ok = write_out(output.used);
+    output.handle = handle;
+    if (!platform_write_all(platform_fd(handle), data, n)) {
+        output.lost = true;
+        ok = false;
+    }
+    return ok;
+}
 
 bool output_errors_apart(std::uint16_t handle) {
     if (handle != HANDLE_STDOUT) return false;

@@ -260,17 +260,20 @@ std::uint32_t count_value(const char* digits, std::uint32_t limit) {
 
 constexpr std::uint16_t THREAD_LIMIT = 64;
 
-// --learn=N and --threads=N: true when the argument is one of them, its count stored
-// in *count, or its misuse noted.
+// --learn=N and --threads=N: true when the argument is one of them, its count then
+// stored in the options or its misuse noted.
 bool read_count_option(const char* argument, CommandLine& line) {
     struct CountOption {
         Text name;
         std::uint32_t limit;
         Misuse misuse;
+        void (*store)(Options& options, std::uint32_t count);
     };
     const CountOption counts[] = {
-        {long_learn, LEARN_RECORDS_LIMIT, Misuse::needs_records},
-        {long_threads, THREAD_LIMIT, Misuse::needs_threads},
+        {long_learn, LEARN_RECORDS_LIMIT, Misuse::needs_records,
+         [](Options& options, std::uint32_t count) { options.learn_records = count; }},
+        {long_threads, THREAD_LIMIT, Misuse::needs_threads,
+         [](Options& options, std::uint32_t count) { options.threads = static_cast<std::uint16_t>(count); }},
     };
     for (const CountOption& option : counts) {
         const char* value = nullptr;
@@ -278,10 +281,8 @@ bool read_count_option(const char* argument, CommandLine& line) {
         const std::uint32_t count = value != nullptr ? count_value(value, option.limit) : 0;
         if (count == 0) {
             note_misuse(line, option.misuse, argument);
-        } else if (option.misuse == Misuse::needs_records) {
-            line.options.learn_records = count;
         } else {
-            line.options.threads = static_cast<std::uint16_t>(count);
+            option.store(line.options, count);
         }
         return true;
     }

@@ -4,17 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fcntl.h>
-#include <memory>
 #include <random>
 #include <string>
-#include <unistd.h>
 
 #include "decode/decode_internal.h"
-#include "platform/platform.h"
-#include "run/run.h"
-#include "support/harness.h"
-#include "support/temp_fd.h"
+#include "support/decode_pass.h"
 
 namespace {
 
@@ -152,50 +146,15 @@ std::string facts_text(const SummaryFacts& facts) {
 }
 
 // One decode pass over the capture, as a run makes it after its header.
-// shared_errors: standard error leads to the same file as standard output.
-PassResult decode(const Capture& capture, Options options, const char* fleet_definition, bool shared_errors = false) {
-    const int in = temp_fd_holding(capture.bytes);
-    const int out = temp_fd_holding("");
-    const int err = shared_errors ? dup(out) : temp_fd_holding("");
-    platform_bind_for_test(in, out, err, "", "/nonexistent-oswlog-dir/");
-    text_store_prepare();
-    set_line_end(LineEnd::lf);
+// One pass over the capture in its form; shared_errors: standard error leads to the
+// same file as standard output.
+PassResult decode(const Capture& capture, Options options, const char* fleet_line, bool shared_errors = false) {
     options.six_byte = capture.form == Form::six_byte;
     options.text = capture.form == Form::text || capture.form == Form::columns;
     options.alt_text = capture.form == Form::columns;
-
-    FleetMap map;
-    bool loaded = false;
-    if (fleet_definition != nullptr) {
-        std::string definition = fleet_definition;
-        const std::size_t hash = definition.find('#');
-        if (hash != std::string::npos) {
-            read_known_channels(definition.c_str() + hash, map);
-            definition.resize(hash);
-        }
-        FleetMapError error;
-        loaded = parse_fleet_map(definition.data(), map, error) == 0;
-        EXPECT_TRUE(loaded) << fleet_definition;
-    }
-    PassResult result;
-    std::unique_ptr<ActivityCounts> activity;
-    if (options.activity) activity = std::make_unique<ActivityCounts>();
-    DecodeSetup setup{options, map, SYSKIND_ALL, HANDLE_STDOUT, HANDLE_STDERR, loaded, activity.get()};
-    setup.parts = &result.parts;
-    auto reader = std::make_unique<InputReader>();
-    reader_init(*reader, HANDLE_STDIN);
-    SummaryFacts facts;
-    decode_pass(*reader, setup, facts);
-    if (activity != nullptr) print_activity_text(*activity, HANDLE_STDOUT);
-    output_flush();
-    result.out = temp_fd_contents(out);
-    result.err = temp_fd_contents(err);
-    result.facts = facts_text(facts);
-    platform_bind_for_test(0, 1, 2, nullptr, nullptr);
-    close(in);
-    close(out);
-    close(err);
-    return result;
+    const DecodePassOutput pass = run_decode_pass(capture.bytes, options, fleet_line, LineEnd::lf, shared_errors);
+    EXPECT_TRUE(fleet_line == nullptr || pass.map_loaded) << fleet_line;
+    return PassResult{pass.out, pass.err, facts_text(pass.facts), pass.parts};
 }
 
 struct PassCase {
