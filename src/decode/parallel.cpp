@@ -24,10 +24,10 @@
 
 namespace {
 
-// The default's most. More threads than this decode faster into /dev/null, but on
-// the machine measured a log to a file then took more than twice as long: the
-// program's thread, which writes every part, spent that much longer in its writes.
-constexpr unsigned WORKER_LIMIT = 4;
+// The default's most. On the machine measured (15 processors), eight workers decode
+// the busy benchmark capture into /dev/null in 0.36 s against 0.58 s with four; more
+// add little there, and each takes a part's memory with it.
+constexpr unsigned WORKER_LIMIT = 8;
 // Records decoded before a part to learn the state it starts in: far more than the
 // decoder's window, its queue and the repeat alert's reach of REPEAT_WINDOW records.
 constexpr RecordPosition WARM_UP_RECORDS = 64;
@@ -35,6 +35,12 @@ static_assert(WARM_UP_RECORDS > 2 * REPEAT_WINDOW + QUEUE_LIMIT);
 // The output a part may hold. Parts are sized to fill under half of it; a part
 // whose output does not fit is decoded in line instead.
 constexpr std::size_t PART_ROOM = 256 * 1024;
+// Parts beyond one a worker, decoded ahead. Writes to a file take uneven times, and
+// a worker wakes late: with one, the program's thread waited for the next part at a
+// third of the parts of a log to a file; with three, at one part in a thousand or
+// fewer. More parts cost memory (about a hundred kilobytes each) and gained nothing
+// measurable.
+constexpr unsigned PARTS_AHEAD = 3;
 
 // Records a part takes: its output should come to some tens of kilobytes.
 std::uint32_t part_records_for(const Options& options) {
@@ -76,7 +82,9 @@ struct Part {
     std::unique_ptr<ActivityEvents> events;  // the messages for the activity report, when it is asked for
 
     explicit Part(const DecodeSetup& setup) : state(setup, facts), room(new char[PART_ROOM]) {
-        prepare_structured_names(state.names);
+        // The carry is seeded anew for every part; this makes the names the fields
+        // need, and only when they are gathered (8 kB a part that a plain log never reads).
+        start_decode_state(state);
         capture.bytes = room.get();
         capture.capacity = PART_ROOM;
         if (setup.activity != nullptr) {
@@ -97,7 +105,8 @@ struct PartPool {
     std::vector<WorkerThread*> workers;
     std::mutex lock;
     std::condition_variable queued;   // a part was handed out, or the pass ends
-    std::condition_variable decoded;  // a part is done
+    std::condition_variable decoded;  // the part the program's thread waits for is done
+    Part* awaited = nullptr;          // that part, while it waits
     bool ending = false;
     std::size_t next_reader = 0;      // the reader the next worker to start takes
 
@@ -195,11 +204,15 @@ void run_worker(void* context) {
             output_capture(nullptr);
             part->complete = false;
         }
+        bool awaited = false;
         {
             const std::lock_guard<std::mutex> guard(pool.lock);
             part->stage = PartStage::done;
+            awaited = pool.awaited == part;
         }
-        pool.decoded.notify_all();
+        // Waking a thread is dear where threads are virtual processors: only the
+        // program's thread waiting for this very part is woken.
+        if (awaited) pool.decoded.notify_one();
     }
 }
 
@@ -396,7 +409,7 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
     pool.handle = reader.handle;
     pool.start_pos = reader.start_pos;
     pool.record_size = record_size;
-    for (unsigned i = 0; i < workers + 1; ++i) pool.parts.push_back(std::make_unique<Part>(setup));
+    for (unsigned i = 0; i < workers + PARTS_AHEAD; ++i) pool.parts.push_back(std::make_unique<Part>(setup));
     for (unsigned i = 0; i < workers; ++i) pool.readers.push_back(std::make_unique<InputReader>());
     for (unsigned i = 0; i < workers; ++i) {
         WorkerThread* worker = start_worker(run_worker, &pool);
@@ -412,6 +425,7 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
     std::int64_t at = reader.start_pos;     // where the true state stands in the capture
     bool ended = false;
     for (std::int64_t next = 0; next < part_count && !ended; ++next) {
+        unsigned queued = 0;
         {
             const std::lock_guard<std::mutex> guard(pool.lock);
             for (const auto& slot : pool.parts) {
@@ -442,9 +456,11 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
                                                                : TEXT_RECORD_BASE;
                 }
                 part.stage = PartStage::queued;
+                ++queued;
             }
         }
-        pool.queued.notify_all();
+        // One worker a part: a worker that finds nothing queued would only go back to sleep.
+        for (unsigned i = 0; i < queued; ++i) pool.queued.notify_one();
 
         Part* part = nullptr;
         {
@@ -452,7 +468,9 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
             for (const auto& slot : pool.parts) {
                 if (slot->stage != PartStage::free && slot->start == start_of(next)) part = slot.get();
             }
+            pool.awaited = part;
             pool.decoded.wait(guard, [part] { return part->stage == PartStage::done; });
+            pool.awaited = nullptr;
         }
         const RecordPosition delta = truth.record_count - part->guessed.record_count;
         if (part->complete && part->began == at && (record_size == 0 || delta == 0) &&
