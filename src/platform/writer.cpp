@@ -108,8 +108,15 @@ thread_local char* capture_line = nullptr;
 thread_local char capture_scratch[2 * DIRECT_LINE_LIMIT];
 
 // A run of the output bigger than this goes out straight from the capture that holds
-// it rather than through the buffer.
+// it rather than through the buffer, unless it goes to a file on disk.
 constexpr std::size_t STRAIGHT_WRITE_LEAST = 16 * 1024;
+
+// -1 until output_write_run first looks; then 1 when standard output is a regular
+// file, else 0. A file system takes a write of a full buffer at a fraction of the
+// cost that a part's run of some tens of kilobytes takes a byte (measured: 256 KiB
+// writes about 1.6 times as fast as 80 KiB ones), which pays for copying the run;
+// into a pipe or a device, copying would be all the difference.
+int output_to_file = -1;
 
 void capture_text(OutputCapture& into, std::uint16_t handle, const char* text);
 
@@ -630,6 +637,13 @@ bool capture_tone(std::uint16_t frequency, std::uint16_t hundredths) {
 bool output_write_run(std::uint16_t handle, const char* data, std::size_t n) {
     if (n == 0) return true;
     if (handle == HANDLE_STDERR || n < STRAIGHT_WRITE_LEAST) return emit(handle, data, n);
+    if (handle == HANDLE_STDOUT) {
+        if (output_to_file == -1) {
+            struct stat info;
+            output_to_file = fstat(platform_fd(HANDLE_STDOUT), &info) == 0 && S_ISREG(info.st_mode) ? 1 : 0;
+        }
+        if (output_to_file == 1) return emit(handle, data, n);
+    }
     bool ok = write_out(output.used);
     output.handle = handle;
     if (!platform_write_all(platform_fd(handle), data, n)) {

@@ -144,6 +144,17 @@ for options in "" "--json" "-Q"; do
   same "file as standard input [$options]" named redirected
 done
 
+# Output: a part's output goes to a file through the output's buffer, in large
+# writes, and into a pipe straight from the part; both carry the same bytes.
+for options in "" "--json" "--crlf"; do
+  # shellcheck disable=SC2086
+  run named --fleetmap=map $options capture
+  # shellcheck disable=SC2086
+  ./oswlog --fleetmap=map $options capture 2>piped.err | cat >piped.out
+  echo "${PIPESTATUS[0]}" >piped.code
+  same "output into a pipe [$options]" named piped
+done
+
 # The values --threads takes: 1 to 64 in decimal digits; any other is refused as a
 # misuse of the command line.
 run inline --threads=1 --fleetmap=map capture
