@@ -102,7 +102,7 @@ STORED_TEXT auto msg_usage = scramble_text(
     "      --learn=N        with --follow, learn the system from the first N records\n"
     "                       (default 8000)\n"
     "      --threads=N      decode with up to N threads (1: on one thread alone;\n"
-    "                       default: one a processor, up to 4)\n"
+    "                       default: one a processor, up to 8)\n"
     "  -H, --help           show this text\n"
     "  -V, --version        show the version\n"
     "The classic switches are found in either case anywhere in an argument that\n"
