@@ -141,12 +141,21 @@ void check_repeat(DecodeState& state) {
     const unsigned key = window.next.cmd & 0xFF;
     RepeatEntry& entry = state.repeat_table[key];
     const std::uint64_t key_bit = std::uint64_t{1} << (key % 64);
-    if ((state.repeat_keys_read[key / 64] & key_bit) == 0) {
+    const bool first = (state.repeat_keys_read[key / 64] & key_bit) == 0;
+    if (first) {
         state.repeat_keys_read[key / 64] |= key_bit;
         state.repeat_first_pairs[key] = static_cast<std::uint32_t>(window.cur.id) << 16 | window.next.id;
+        state.repeat_first_positions[key] = state.record_count;
+        state.repeat_changes[key] = RepeatChanges{};
     }
     // The same pair again is the same call, however close.
     if (entry.cur_id == window.cur.id && entry.next_id == window.next.id) return;
+    RepeatChanges& changes = state.repeat_changes[key];
+    if (changes.second == 0) {
+        const RecordPosition after = state.record_count - state.repeat_first_positions[key];
+        const std::uint32_t at = after < UINT32_MAX - 1 ? static_cast<std::uint32_t>(after) + 1 : UINT32_MAX;
+        (changes.first == 0 ? changes.first : changes.second) = at;
+    }
     if (entry.position != 0 && entry.position + REPEAT_WINDOW > state.record_count) {
         ++state.facts.repeat_count;
         write_text(state.setup.errors, '\a');

@@ -55,6 +55,13 @@ struct RepeatEntry {
     RecordPosition position = 0;  // record_count when it was checked; 0: never used
 };
 constexpr std::size_t REPEAT_KEY_COUNT = 256;
+// The first two checks since a key's first check that changed its pair (the first
+// check itself included), each as 1 + its records after the first check; 0: none.
+// Far ones are UINT32_MAX.
+struct RepeatChanges {
+    std::uint32_t first = 0;
+    std::uint32_t second = 0;
+};
 constexpr RecordPosition REPEAT_WINDOW = 20;  // records within which a reuse alerts
 
 // ===== Named fields of the message being built =====
@@ -220,6 +227,8 @@ struct DecodeCarry {
     // answers of its guess (see parallel.cpp).
     std::uint64_t repeat_keys_read[REPEAT_KEY_COUNT / 64] = {};
     std::uint32_t repeat_first_pairs[REPEAT_KEY_COUNT] = {};  // cur ID << 16 | next ID
+    RecordPosition repeat_first_positions[REPEAT_KEY_COUNT] = {};  // record_count at that first check
+    RepeatChanges repeat_changes[REPEAT_KEY_COUNT];  // and where the pair changed after it
     std::uint8_t status_forms_read = 0;
     std::uint16_t status_first_ids[STATUS_FORM_COUNT] = {};
     // Whether the map lists known channels, which makes a grant on any other an

@@ -254,19 +254,48 @@ struct Positions {
     }
 };
 
-// A repeat entry that is too old to alert again is asked only whether it holds the
-// pair the first check brings: when both answer the same, both entries are the same
-// after that check. (The same pair leaves an entry as it is; another replaces it.)
-bool same_repeat_answer(const RepeatEntry& a, const RepeatEntry& b, const Positions& at, std::uint32_t first_pair) {
-    const bool same_pair = a.next_id == b.next_id && a.cur_id == b.cur_id;
-    if (same_pair && a.position + at.delta == b.position) return true;
-    const bool old = stale(a.position, at.now_a) && stale(b.position, at.now_b);
-    if (!old) return false;
-    if (same_pair) return true;
-    const auto pair_of = [](const RepeatEntry& entry) {
-        return static_cast<std::uint32_t>(entry.cur_id) << 16 | entry.next_id;
-    };
-    return (pair_of(a) == first_pair) == (pair_of(b) == first_pair);
+std::uint32_t pair_of(const RepeatEntry& entry) { return static_cast<std::uint32_t>(entry.cur_id) << 16 | entry.next_id; }
+
+// ----- The repeat alert's entries
+// A check of a key at record r with a pair leaves an entry that holds the pair as
+// it is; another entry takes the pair and r, and alerts when its position was
+// under REPEAT_WINDOW records before r (the alert's note reads the position too).
+// A guess starts from the state of some parts before; a key whose pair changed in
+// between, unseen by the warm-up, holds another pair or position than the true
+// entry. The part's own checks of the key show whether that matters: its first one
+// (the pair and where), and the next ones that changed the pair. Once both entries
+// have taken a pair at one check, and neither alerted, they are the same; until
+// then they differ in their position alone, and each later check that changes the
+// pair must find both too old to alert. (Comparing the entries alone, one part in
+// ten of a text capture of a busy system was decoded again.)
+bool alerts_at(RecordPosition position, RecordPosition r) { return position != 0 && position + REPEAT_WINDOW > r; }
+
+struct RepeatVerdict {
+    bool same = true;    // the part's checks of the key go alike from the guess and from the truth
+    bool mend = false;   // no check after the first changed the pair: the part's entry ends at position
+    RecordPosition position = 0;
+};
+
+// The guessed entry a against the true one b, with the part's checks of key in
+// reads. Positions are the part's own: b's is moved back by delta.
+RepeatVerdict repeat_verdict(const RepeatEntry& a, const RepeatEntry& b, const DecodeCarry& reads, std::size_t key,
+                             RecordPosition delta) {
+    const RecordPosition b_position = b.position == 0 ? 0 : b.position - delta;
+    if (pair_of(a) == pair_of(b) && a.position == b_position) return {};
+    const std::uint32_t first_pair = reads.repeat_first_pairs[key];
+    const RecordPosition first_at = reads.repeat_first_positions[key];
+    const bool a_takes = pair_of(a) != first_pair;
+    const bool b_takes = pair_of(b) != first_pair;
+    if ((a_takes && alerts_at(a.position, first_at)) || (b_takes && alerts_at(b_position, first_at))) return {false};
+    if (a_takes && b_takes) return {};
+    const RecordPosition a_after = a_takes ? first_at : a.position;
+    const RecordPosition b_after = b_takes ? first_at : b_position;
+    const RepeatChanges& changes = reads.repeat_changes[key];
+    const std::uint32_t next = a_takes ? changes.second : changes.first;
+    if (next == 0) return {true, true, b_after};
+    if (next == UINT32_MAX) return {};
+    const RecordPosition next_at = first_at + next - 1;
+    return {!alerts_at(a_after, next_at) && !alerts_at(b_after, next_at)};
 }
 
 // The repeat entries and status words are compared where reads, the part's state
@@ -292,8 +321,7 @@ bool same_course(const DecodeCarry& a, const DecodeCarry& b, const DecodeCarry& 
         return false;
     }
     for (std::size_t key = 0; key < REPEAT_KEY_COUNT; ++key) {
-        if (key_read(reads, key) &&
-            !same_repeat_answer(a.repeat_table[key], b.repeat_table[key], at, reads.repeat_first_pairs[key])) {
+        if (key_read(reads, key) && !repeat_verdict(a.repeat_table[key], b.repeat_table[key], reads, key, at.delta).same) {
             return false;
         }
     }
@@ -347,6 +375,17 @@ void shift_positions(DecodeCarry& state, RecordPosition delta) {
     shift(state.last_nonword_position);
     state.time_record += static_cast<std::uint32_t>(delta);
     state.record_count += delta;
+}
+
+// The part's repeat entries that differ from the true ones in their position alone
+// (repeat_verdict) take the true ones' positions. Positions are the part's own, as
+// before shift_positions.
+void mend_repeat_entries(DecodeCarry& part_end, const DecodeCarry& guessed, const DecodeCarry& truth, RecordPosition delta) {
+    for (std::size_t key = 0; key < REPEAT_KEY_COUNT; ++key) {
+        if (!key_read(part_end, key)) continue;
+        const RepeatVerdict verdict = repeat_verdict(guessed.repeat_table[key], truth.repeat_table[key], part_end, key, delta);
+        if (verdict.mend) part_end.repeat_table[key].position = verdict.position;
+    }
 }
 
 // The repeat entries and status words that the part never read are still those
@@ -481,6 +520,7 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
                     count_activity_event(*setup.activity, part->events->items[i]);
                 }
             }
+            mend_repeat_entries(part->state, part->guessed, truth, delta);
             if (delta != 0) shift_positions(part->state, delta);
             keep_unread(part->state, truth);
             static_cast<DecodeCarry&>(truth) = part->state;

@@ -302,4 +302,59 @@ TEST(ParallelPass, LeavesShortCapturesAndOneThreadInLine) {
     EXPECT_EQ(decode(capture, one_thread, nullptr).parts.taken, 0u);
 }
 
+// A part's guess starts from a state some parts old, and the warm-up cannot see a
+// channel that was granted long before: the guessed repeat entry then holds another
+// pair than the true one, and the part's first grant on the channel renews only the
+// guessed entry. That matters only when the pair changes again within the alert's
+// reach: the part must then be decoded again; else it is put out, its entry mended.
+TEST(ParallelPass, FollowsRepeatEntriesTheWarmUpCannotSee) {
+    struct Case {
+        const char* name;
+        int granted_at;     // the record of the part's first grant on the channel
+        int changed_after;  // records after it of a grant to another pair; 0: none
+        bool redone;        // a part was decoded again
+    };
+    const Case cases[] = {
+        {"the same pair once more", 160, 0, false},
+        {"another pair out of the alert's reach", 160, 30, false},
+        {"another pair within it", 160, 10, true},
+        // The part's end must hold the true entry, not its own renewed one: the next
+        // part, whose warm-up saw the grant, must not take the alert for true.
+        {"the same pair at the part's end, another early in the next part", 196, 10, true},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(1);
+        Capture capture;
+        const auto grant = [&](unsigned channel, unsigned group) {
+            put_record(capture, rng, 0x308, group, 1);
+            put_record(capture, rng, channel, group, 1);
+        };
+        // Between them, one call on another channel goes on (a long run of idle
+        // words would leave a state of its own that no warm-up learns).
+        const auto other_call_to = [&](int records) {
+            while (static_cast<int>(capture.bytes.size() / 4) + 2 <= records) grant(3, 0x4031);
+            if (static_cast<int>(capture.bytes.size() / 4) < records) put_record(capture, rng, 0x2F8, 0x0000, 0);
+        };
+        grant(66, 0x2A50);  // before the seed of every part: the true entry of channel 66
+        other_call_to(c.granted_at);  // in the part of records 150 to 199, unseen by its warm-up
+        grant(66, 0x2A50);
+        if (c.changed_after != 0) {
+            other_call_to(c.granted_at + c.changed_after);
+            grant(66, 0x0234);
+        }
+        other_call_to(400);
+        Options in_line;
+        in_line.threads = 1;
+        const PassResult expected = decode(capture, in_line, nullptr);
+        Options parallel;
+        parallel.threads = 3;  // its six parts are all handed out, from the first state, at once
+        parallel.part_records = 50;
+        const PassResult got = decode(capture, parallel, nullptr);
+        EXPECT_EQ(got.out, expected.out) << c.name;
+        EXPECT_EQ(got.err, expected.err) << c.name;
+        EXPECT_EQ(got.facts, expected.facts) << c.name;
+        EXPECT_EQ(got.parts.redone != 0, c.redone) << c.name << ": " << got.parts.redone << " parts decoded again";
+    }
+}
+
 }  // namespace
