@@ -598,7 +598,7 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
     }
     *out++ = ',';
     const NameKey& name = message_name_key(state, row);
-    line.out = put_bytes_at(out, name.text + NAME_KEY_BEFORE, name.length - NAME_KEY_BEFORE - NAME_KEY_AFTER);
+    line.out = put_run_at(out, name.text + NAME_KEY_BEFORE, name.length - NAME_KEY_BEFORE - NAME_KEY_AFTER);
     const MessageField* const options = put_csv_classes(line, state.fields);
     line_room(line, 2 * FIELD_TEXT_SIZE + 4);
     *line.out++ = ',';

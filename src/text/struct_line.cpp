@@ -88,6 +88,33 @@ inline bool any_csv_special(std::uint64_t bytes) {
     return found != 0;
 }
 
+// Whether any of eight bytes is c.
+inline bool any_byte(std::uint64_t bytes, char c) {
+    constexpr std::uint64_t ones = 0x0101010101010101;
+    constexpr std::uint64_t high = 0x8080808080808080;
+    const std::uint64_t x = bytes ^ (ones * static_cast<unsigned char>(c));
+    return ((x - ones) & ~x & high) != 0;
+}
+
+// A short run of text in a few moves of fixed size, the last ones overlapping: the
+// texts of a field or a message are a few dozen bytes, and the compiler's copy of a
+// length it cannot know is a string instruction that costs more than such a copy.
+inline char* copy_run(char* out, const char* text, std::size_t n) {
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) __builtin_memcpy(out + i, text + i, 16);
+        __builtin_memcpy(out + n - 16, text + n - 16, 16);
+    } else if (n >= 8) {
+        __builtin_memcpy(out, text, 8);
+        __builtin_memcpy(out + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+        __builtin_memcpy(out, text, 4);
+        __builtin_memcpy(out + n - 4, text + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
+    }
+    return out + n;
+}
+
 inline void put_separator(StructLine& line) {
     if (!line.first) put_char(line, ',');
     line.first = false;
@@ -316,15 +343,21 @@ char* csv_field_at(char* out, const char* text, std::size_t n) {
     }
     for (; i < n && !quote; ++i) quote = csv_table.special[static_cast<unsigned char>(text[i])];
     if (quote) return csv_quoted_at(out, text, n);
-    std::memcpy(out, text, n);
-    return out + n;
+    return copy_run(out, text, n);
 }
 
 char* csv_plain_field_at(char* out, const char* text, std::size_t n) {
-    const bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ' || std::memchr(text, ',', n) != nullptr);
+    bool quote = n > 0 && (text[0] == ' ' || text[n - 1] == ' ');
+    std::size_t i = 0;
+    while (!quote && i + 8 <= n) {
+        std::uint64_t bytes;
+        std::memcpy(&bytes, text + i, 8);
+        quote = any_byte(bytes, ',');
+        i += 8;
+    }
+    for (; i < n && !quote; ++i) quote = text[i] == ',';
     if (quote) *out++ = '"';
-    std::memcpy(out, text, n);
-    out += n;
+    out = copy_run(out, text, n);
     if (quote) *out++ = '"';
     return out;
 }
