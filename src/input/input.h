@@ -49,6 +49,11 @@ struct PrescanResult {
 // met.
 PrescanResult prescan_capture(InputReader& reader, const Options& options, std::uint16_t out);
 
+// The threads a pass over a regular-file capture shares its work among: the
+// --threads count when given, else one a processor, up to a limit. Fewer than two
+// means the pass runs on the program's thread alone.
+unsigned pass_worker_count(const Options& options);
+
 // The bytes that the learning window of a followed capture may keep in memory: its
 // records at their largest in the options' input form. Reaching this many ends the
 // window early (text lines padded with blanks or carriage returns, skipped lines).
