@@ -44,7 +44,7 @@ struct ScanSetup {
     bool columns = false;  // fixed-column text lines (with text)
     std::uint16_t threads = 0;        // Options.threads
     std::uint32_t chunk_records = 0;  // Options.prescan_chunk_records
-    std::string before;               // bytes before the capture, which the input stands after
+    std::size_t before = 0;           // bytes before the capture, which the input stands after
 };
 
 // What the latest scan learned.
@@ -52,8 +52,8 @@ PrescanResult last;
 
 // Runs the pre-scan alone over the capture bytes.
 Scanned scan(const std::string& capture, ScanSetup setup = {}) {
-    const int in = temp_fd_holding(setup.before + capture);
-    lseek(in, static_cast<off_t>(setup.before.size()), SEEK_SET);
+    const int in = temp_fd_holding(std::string(setup.before, '\x55') + capture);
+    lseek(in, static_cast<off_t>(setup.before), SEEK_SET);
     const int out = temp_fd_holding("");
     const int err = temp_fd_holding("");
     platform_bind_for_test(in, out, err, "", "/nonexistent/");
@@ -658,7 +658,7 @@ TEST_F(Prescan, ChunksGiveWhatOneThreadGives) {
     for (int round = 0; round < 1500; ++round) {
         ScanSetup setup;
         setup.six_byte = random() % 3 == 0;
-        if (random() % 8 == 0) setup.before = std::string(1 + random() % 9, '\x55');
+        if (random() % 8 == 0) setup.before = 1 + random() % 9;
         std::string capture = binary_capture(random_words(random, setup.six_byte), setup.six_byte, random);
         // Now and then a last record cut short, which the pass reads and stops at.
         if (random() % 6 == 0) capture += std::string(1 + random() % 3, '\x01');
