@@ -591,6 +591,9 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
 // A chunk holds this many records at least: a thread scans fewer before another
 // would have started.
 constexpr std::uint64_t CHUNK_RECORDS_LEAST = 256 * 1024;
+// And this many at most, some milliseconds' scan: the program's thread acts on a
+// signal between its chunks, however long the capture.
+constexpr std::uint64_t CHUNK_RECORDS_MOST = 4 * 1024 * 1024;
 // Chunks a thread, so that the threads end close together although some chunks
 // take longer (a busy part of the capture, a thread that started late).
 constexpr std::uint64_t CHUNKS_A_WORKER = 4;
@@ -669,19 +672,26 @@ void scan_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
     }
 }
 
-// A thread's work: the next chunk, until none is left that the pass may need.
+// A thread's work: the next chunk, until none is left that the pass may need. The
+// program's thread acts on a signal to end between its chunks, as it would between
+// the blocks it reads alone.
 template <RecordForm form>
-void scan_chunks(void* context) {
-    auto& pool = *static_cast<ChunkPool*>(context);
+void scan_chunks(ChunkPool& pool, bool program_thread) {
     // A reader of its own for each thread; without the memory for one, the thread
     // leaves the chunks to the others.
     const std::unique_ptr<InputReader> reader(new (std::nothrow) InputReader);
     if (reader == nullptr) return;
     for (;;) {
+        if (program_thread) act_on_end_signal();
         const std::size_t index = pool.next.fetch_add(1);
         if (index >= pool.chunks.size() || index > pool.settling.load()) return;
         scan_chunk<form>(pool, index, *reader);
     }
+}
+
+template <RecordForm form>
+void scan_chunks_on_worker(void* context) {
+    scan_chunks<form>(*static_cast<ChunkPool*>(context), false);
 }
 
 // What the pass learned from the chunks, taken in capture order.
@@ -754,6 +764,7 @@ SharedScan scan_shared(const InputReader& reader, const Options& options, std::u
         if (records < 2 * CHUNK_RECORDS_LEAST) return {};
         chunk_records = records / (workers * CHUNKS_A_WORKER);
         if (chunk_records < CHUNK_RECORDS_LEAST) chunk_records = CHUNK_RECORDS_LEAST;
+        if (chunk_records > CHUNK_RECORDS_MOST) chunk_records = CHUNK_RECORDS_MOST;
     }
     const std::uint64_t chunk_count = (records + chunk_records - 1) / chunk_records;
     if (chunk_count < 2 || chunk_count > CHUNK_COUNT_LIMIT) return {};
@@ -770,11 +781,11 @@ SharedScan scan_shared(const InputReader& reader, const Options& options, std::u
     std::vector<WorkerThread*> threads;
     const std::uint64_t helpers = (workers < chunk_count ? workers : chunk_count) - 1;
     for (std::uint64_t i = 0; i < helpers; ++i) {
-        WorkerThread* thread = start_worker(scan_chunks<form>, &pool);
+        WorkerThread* thread = start_worker(scan_chunks_on_worker<form>, &pool);
         if (thread == nullptr) break;
         threads.push_back(thread);
     }
-    scan_chunks<form>(&pool);
+    scan_chunks<form>(pool, true);
     for (WorkerThread* thread : threads) join_worker(thread);
     return merge_chunks(pool);
 }
