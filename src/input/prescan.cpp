@@ -597,6 +597,10 @@ constexpr std::uint64_t CHUNK_RECORDS_MOST = 4 * 1024 * 1024;
 // Chunks a thread, so that the threads end close together although some chunks
 // take longer (a busy part of the capture, a thread that started late).
 constexpr std::uint64_t CHUNKS_A_WORKER = 4;
+// The first chunk, which the program's thread scans before any other thread starts:
+// a capture that a pattern settles within its first records (as most of kind 2 and
+// kind 4 do) is then read no further, as on one thread, and starts no thread.
+constexpr std::uint64_t HEAD_RECORDS = 64 * 1024;
 // The records before a chunk's first that its first windows hold: prev, cur, next.
 constexpr std::uint64_t WINDOW_RECORDS_BEFORE = 3;
 // More chunks than this only a test's tiny chunks make of a long capture: their
@@ -676,22 +680,21 @@ void scan_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
 // program's thread acts on a signal to end between its chunks, as it would between
 // the blocks it reads alone.
 template <RecordForm form>
-void scan_chunks(ChunkPool& pool, bool program_thread) {
-    // A reader of its own for each thread; without the memory for one, the thread
-    // leaves the chunks to the others.
-    const std::unique_ptr<InputReader> reader(new (std::nothrow) InputReader);
-    if (reader == nullptr) return;
+void scan_chunks(ChunkPool& pool, bool program_thread, InputReader& reader) {
     for (;;) {
         if (program_thread) act_on_end_signal();
         const std::size_t index = pool.next.fetch_add(1);
         if (index >= pool.chunks.size() || index > pool.settling.load()) return;
-        scan_chunk<form>(pool, index, *reader);
+        scan_chunk<form>(pool, index, reader);
     }
 }
 
 template <RecordForm form>
 void scan_chunks_on_worker(void* context) {
-    scan_chunks<form>(*static_cast<ChunkPool*>(context), false);
+    // A reader of its own for each thread; without the memory for one, the thread
+    // leaves the chunks to the others.
+    const std::unique_ptr<InputReader> reader(new (std::nothrow) InputReader);
+    if (reader != nullptr) scan_chunks<form>(*static_cast<ChunkPool*>(context), false, *reader);
 }
 
 // What the pass learned from the chunks, taken in capture order.
@@ -766,17 +769,26 @@ SharedScan scan_shared(const InputReader& reader, const Options& options, std::u
         if (chunk_records < CHUNK_RECORDS_LEAST) chunk_records = CHUNK_RECORDS_LEAST;
         if (chunk_records > CHUNK_RECORDS_MOST) chunk_records = CHUNK_RECORDS_MOST;
     }
-    const std::uint64_t chunk_count = (records + chunk_records - 1) / chunk_records;
-    if (chunk_count < 2 || chunk_count > CHUNK_COUNT_LIMIT) return {};
+    // A test's tiny chunks are all of one size.
+    const std::uint64_t head = options.prescan_chunk_records != 0 || chunk_records < HEAD_RECORDS ? chunk_records : HEAD_RECORDS;
+    if (records <= head) return {};
+    const std::uint64_t chunk_count = 1 + (records - head + chunk_records - 1) / chunk_records;
+    if (chunk_count > CHUNK_COUNT_LIMIT) return {};
+    const std::unique_ptr<InputReader> own_reader(new (std::nothrow) InputReader);
+    if (own_reader == nullptr) return {};
 
     ChunkPool pool(options, out);
     pool.handle = reader.handle;
     pool.start_pos = reader.start_pos;
     pool.chunks.resize(chunk_count);
-    for (std::uint64_t i = 0; i < chunk_count; ++i) {
-        pool.chunks[i].first = i * chunk_records;
+    pool.chunks[0].records = head;
+    for (std::uint64_t i = 1; i < chunk_count; ++i) {
+        pool.chunks[i].first = head + (i - 1) * chunk_records;
         pool.chunks[i].records = i + 1 < chunk_count ? chunk_records : TO_THE_END;
     }
+    pool.next = 1;
+    scan_chunk<form>(pool, 0, *own_reader);
+    if (pool.settling.load() == 0) return merge_chunks(pool);
     // The program's thread takes chunks as well.
     std::vector<WorkerThread*> threads;
     const std::uint64_t helpers = (workers < chunk_count ? workers : chunk_count) - 1;
@@ -785,7 +797,7 @@ SharedScan scan_shared(const InputReader& reader, const Options& options, std::u
         if (thread == nullptr) break;
         threads.push_back(thread);
     }
-    scan_chunks<form>(pool, true);
+    scan_chunks<form>(pool, true, *own_reader);
     for (WorkerThread* thread : threads) join_worker(thread);
     return merge_chunks(pool);
 }

@@ -715,6 +715,51 @@ TEST_F(Prescan, PatternsAcrossChunkBordersGiveWhatOneThreadGives) {
     }
 }
 
+// Captures long enough for the chunks the pass chooses itself: a first chunk that
+// the program's thread scans before any other thread starts, then larger ones. The
+// patterns stand in the first chunk, moved along its end, and far after it.
+TEST_F(Prescan, ChosenChunksGiveWhatOneThreadGives) {
+    const int records = 600 * 1024;
+    const int head = 64 * 1024;
+    const std::string kind_4 = word(0x100, 0x4321) + word(0x30B);
+    const std::string pattern_309 = word(0x309) + word(0x050);
+    const struct {
+        const char* name;
+        int at;  // the record where the pattern starts, moved on by 0 to 6
+        std::string pattern;
+    } cases[] = {
+        {"kind 4 in the first chunk", 100, kind_4},
+        {"kind 4 across the first chunk's end", head - 4, kind_4},
+        {"kind 4 far after it", records - 1000, kind_4},
+        {"0x309 patterns across the first chunk's end", head - 10, repeat(pattern_309, 4)},
+        {"a conflict across the first chunk's end", head - 8, system_words(0x2A5C) + word(0x32B, 0x1234)},
+        {"a system-ID word across the first chunk's end", head - 5, system_words(0x2A5C) + word(0x2F8, 0x1FC0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int shift = 0; shift <= 6; ++shift) {
+            SCOPED_TRACE("moved on by " + std::to_string(shift));
+            std::string capture = repeat(idle, c.at + shift) + c.pattern;
+            capture += repeat(idle, records - static_cast<int>(capture.size() / 4));
+            ScanSetup setup;
+            setup.threads = 1;
+            const Scanned expected = scan(capture, setup);
+            const PrescanResult learned = last;
+            const int tones = tone_calls;
+            setup.threads = 4;
+            const Scanned scanned = scan(capture, setup);
+            ASSERT_GT(scanned.chunks, 1u);
+            ASSERT_EQ(last.system_id, learned.system_id);
+            ASSERT_EQ(last.system_id_conflict, learned.system_id_conflict);
+            ASSERT_EQ(last.other_system_id, learned.other_system_id);
+            ASSERT_EQ(last.saw_320_30b, learned.saw_320_30b);
+            ASSERT_EQ(last.kind_mask, learned.kind_mask);
+            ASSERT_EQ(tone_calls, tones);
+            ASSERT_EQ(scanned.delivered, expected.delivered);
+        }
+    }
+}
+
 // The same pass on the six-byte form, whose records without a word have a fact slot of their own.
 TEST_F(Prescan, SixByteChunksGiveWhatOneThreadGives) {
     const auto six = [](unsigned cmd, unsigned id, unsigned status) {
