@@ -43,11 +43,25 @@ struct PrescanResult {
     std::uint16_t kind_mask = SYSKIND_ALL;  // the system kinds the capture leaves possible; may be 0
 };
 
+// How the pre-scan shared out its work, for tests.
+struct PrescanSharing {
+    std::uint32_t chunks = 0;  // the chunks threads scanned; 0 when the pass ran on one thread
+};
+
 // Reads the capture (to its end, or less after a decisive pattern); a followed
 // capture only its learning window, its first learn_records records or fewer. With
 // the offsets option, the offset of each reported pattern is written to out as it is
-// met.
-PrescanResult prescan_capture(InputReader& reader, const Options& options, std::uint16_t out);
+// met. A long binary capture in a regular file is scanned in chunks by threads (as
+// many as pass_worker_count says), with the same result and the reader left where
+// the pass on one thread leaves it; the offsets option, a followed capture and the
+// text forms keep the pass on the program's thread. sharing may be nullptr.
+PrescanResult prescan_capture(InputReader& reader, const Options& options, std::uint16_t out,
+                              PrescanSharing* sharing = nullptr);
+
+// The threads a pass over a regular-file capture shares its work among: the
+// --threads count when given, else one a processor, up to a limit. Fewer than two
+// means the pass runs on the program's thread alone.
+unsigned pass_worker_count(const Options& options);
 
 // The bytes that the learning window of a followed capture may keep in memory: its
 // records at their largest in the options' input form. Reaching this many ends the

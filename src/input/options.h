@@ -61,6 +61,10 @@ struct Options {
     // Records of each part decoded ahead; 0 lets the pass choose. Set by tests only,
     // to put many part boundaries into a short capture.
     std::uint32_t part_records = 0;
+    // Records of each chunk the pre-scan shares out among threads; 0 lets the
+    // pre-scan choose. Set by tests only, to put chunk borders between the records
+    // of every pattern, and then even a short capture is shared out.
+    std::uint32_t prescan_chunk_records = 0;
     // Records decoded before each such part to learn its starting state; -1 lets the
     // pass choose. Tests shorten it to make the guesses fail and test their check.
     std::int32_t part_warm_up = -1;

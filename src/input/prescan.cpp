@@ -6,6 +6,20 @@
 // are the three words before the one just read into incoming. The pass narrows a
 // working mask of its own, but judges channel numbers with all five kinds open, so
 // that is_channel accepts its widest range while the kind is still undecided.
+//
+// A long binary capture in a regular file is scanned in chunks by worker threads.
+// Each record is tested once, in the window it completes, so a chunk's scanner
+// first reads the three records before its chunk without testing them, and then
+// tests the windows completed by its own records. What only adds up (counts, kinds
+// ruled out, lanes seen) adds up across chunks; what depends on the order (the first
+// system ID, the conflict, the patterns that end the pass) each chunk notes in the
+// order it met it, and the chunks' notes are then taken in capture order, as the
+// scan on one thread would have met them.
+#include <atomic>
+#include <memory>
+#include <new>
+#include <vector>
+
 #include "input/input.h"
 
 namespace {
@@ -15,12 +29,40 @@ STORED_TEXT auto msg_offset_261c = scramble_text("Offset of the word after a 0x3
 
 // The fourth 0x309 word before a channel number settles kind 2; fewer may be chance.
 constexpr std::uint16_t PATTERN_309_LIMIT = 4;
+// The tone that says so.
+constexpr std::uint16_t TONE_309_FREQUENCY = 1000;
+constexpr std::uint16_t TONE_309_HUNDREDTHS = 200;
 constexpr std::uint32_t STATUS_COMMAND_LIMIT = 4;
 constexpr std::uint32_t COUNT_1FC0_LIMIT = 5;
 constexpr std::uint32_t CHANNEL_PAIR_LIMIT = 12;
 
 // Matches none of the tests below, so the three empty slots at the start stay inert.
 constexpr std::uint16_t INERT_CMD = CMD_IDLE;
+
+// A pattern that ends the pass, as a chunk met it: whether the pass ends there
+// depends on the 0x309 words of the chunks before.
+struct ChunkEnd {
+    std::uint8_t ids_before;   // the chunk's system IDs (below) learned before it
+    bool saw_320_30b;          // a 0x320 word before a 0x30B word met before it, in the chunk
+    bool channel_30b;          // a channel word before 0x30B (kind 4); else a 0x309 pattern
+    std::uint16_t id;          // the channel word's ID, for kind 4
+    std::int64_t stop;         // the file offset past the record that completed the window
+};
+
+// A chunk's first ID and two changes after it make a conflict whatever ID the
+// chunks before had learned (0 stands for none, and is taken for one, then
+// replaced): no later ID changes what was learned.
+constexpr std::size_t CHUNK_ID_LIMIT = 3;
+
+// What a chunk met that depends on the order, in that order. The scan of a chunk
+// ends at its own fourth 0x309 pattern or at a channel word before 0x30B: the pass
+// ends there or before.
+struct ChunkFindings {
+    std::uint16_t ids[CHUNK_ID_LIMIT];  // the system IDs learned, each other than the one before
+    std::uint8_t id_count;
+    ChunkEnd ends[PATTERN_309_LIMIT];   // the 0x309 patterns met, and a kind-4 pattern last
+    std::uint8_t end_count;
+};
 
 // The pass's own working state; only prescan_capture reads it.
 struct PrescanCounts {
@@ -30,6 +72,9 @@ struct PrescanCounts {
     std::uint32_t status_commands;  // words with one of the status commands
     std::uint32_t channel_pairs;    // channel words followed by an input-channel word
     std::uint16_t count_309;        // 0x309 words followed by a channel number
+    // For the scan of a chunk: where the IDs and the patterns that end the pass are
+    // noted, as learned and the tone cannot be known there; nullptr for the whole pass.
+    ChunkFindings* chunk = nullptr;
 };
 
 constexpr bool in_range(std::uint16_t value, std::uint16_t low, std::uint16_t high) {
@@ -50,17 +95,46 @@ constexpr bool is_status_command(std::uint16_t cmd) {
     return cmd == 0x30C || cmd == 0x30F || in_range(cmd, 0x311, 0x319) || cmd == 0x32D;
 }
 
-// A system-ID word: the first ID learned stays; a different one later is a conflict.
-void learn_system_id(PrescanCounts& counts, std::uint16_t id) {
-    drop_kinds(counts, SYSKIND_0);
-    ++counts.system_id_words;
-    PrescanResult& learned = counts.learned;
+// The first ID learned stays; a different one later is a conflict.
+void take_system_id(PrescanResult& learned, std::uint16_t id) {
     if (learned.system_id != 0 && learned.system_id != id) {
         if (!learned.system_id_conflict) learned.other_system_id = id;
         learned.system_id_conflict = true;
     } else {
         learned.system_id = id;
     }
+}
+
+// The same ID twice in a row changes nothing the second time, so a chunk keeps
+// only the changes.
+void note_chunk_id(ChunkFindings& found, std::uint16_t id) {
+    if (found.id_count > 0 && found.ids[found.id_count - 1] == id) return;
+    if (found.id_count < CHUNK_ID_LIMIT) found.ids[found.id_count++] = id;
+}
+
+// A system-ID word.
+void learn_system_id(PrescanCounts& counts, std::uint16_t id) {
+    drop_kinds(counts, SYSKIND_0);
+    ++counts.system_id_words;
+    if (counts.chunk != nullptr) {
+        note_chunk_id(*counts.chunk, id);
+    } else {
+        take_system_id(counts.learned, id);
+    }
+}
+
+// Only kind 4 follows a channel word with 0x30B; nothing later can change that.
+// The ID used replaces the first one; the warning then names that one as the
+// other ID seen.
+void choose_kind_4(PrescanResult& learned, std::uint16_t id) {
+    if (learned.system_id_conflict && learned.other_system_id == id) learned.other_system_id = learned.system_id;
+    learned.system_id = id;
+    learned.kind_mask = SYSKIND_4;
+}
+
+void note_chunk_end(PrescanCounts& counts, bool channel_30b, std::uint16_t id, std::int64_t stop) {
+    ChunkFindings& found = *counts.chunk;
+    found.ends[found.end_count++] = {found.id_count, counts.learned.saw_320_30b, channel_30b, id, stop};
 }
 
 // What the whole capture says once it has been read to its end.
@@ -268,20 +342,25 @@ __attribute__((noinline)) bool window_events(PrescanCounts& counts, const Option
         drop_kinds(counts, SYSKIND_0 | SYSKIND_2);
         learned.saw_320_30b = true;
     }
-    // Only kind 4 follows a channel word with 0x30B; nothing later can change that.
+    // The offset past the record that completed the window, for a chunk's note.
+    constexpr std::int64_t record_size = form == RecordForm::six_byte ? SIX_BYTE_RECORD : FOUR_BYTE_RECORD;
     if ((lane_1 & PAIR_CHANNEL_30B) != 0) {
-        // The ID used replaces the first one; the warning then names that one as the
-        // other ID seen.
-        if (learned.system_id_conflict && learned.other_system_id == cur.id) learned.other_system_id = learned.system_id;
-        learned.system_id = cur.id;
-        learned.kind_mask = SYSKIND_4;
+        if (counts.chunk != nullptr) {
+            note_chunk_end(counts, true, cur.id, record_pos + record_size);
+        } else {
+            choose_kind_4(learned, cur.id);
+        }
         return true;
     }
     if ((lane_1 & PAIR_SYSTEM_ID_NEWER) != 0) learn_system_id(counts, cur.id);
     if ((lane_1 & PAIR_309_CHANNEL) != 0) {
         ++counts.count_309;
+        if (counts.chunk != nullptr) {
+            note_chunk_end(counts, false, 0, record_pos + record_size);
+            return counts.count_309 == PATTERN_309_LIMIT;
+        }
         if (counts.count_309 == PATTERN_309_LIMIT) {
-            tone(1000, 200);
+            tone(TONE_309_FREQUENCY, TONE_309_HUNDREDTHS);
             learned.kind_mask = SYSKIND_2;
             return true;
         }
@@ -328,6 +407,14 @@ inline std::uint64_t move_window(LaneState& state, std::uint32_t facts) {
     return lanes & state.events;
 }
 
+// The facts of a binary record, read the general way.
+template <RecordForm form>
+std::uint32_t facts_of_record(const char* bytes) {
+    const std::size_t index = form == RecordForm::four_byte ? facts_index_four_byte(record_word(bytes))
+                                                            : facts_index(record_word(bytes), record_word(bytes + 4));
+    return facts_of(index, record_word(bytes + 2));
+}
+
 // The records of the window as kept: older[3] is the latest record read.
 struct RecentRecords {
     std::uint64_t older[4];
@@ -339,21 +426,38 @@ inline void shift_in(RecentRecords& recent, std::uint64_t raw) {
     recent.older[3] = raw;
 }
 
+// The scan stands between two records in a place: its window and its lanes.
+struct ScanPlace {
+    RecentRecords recent;
+    LaneState state;
+};
+
+// The place before the capture's first record: three inert records.
+template <RecordForm form>
+ScanPlace start_place(const Options& options) {
+    const std::uint64_t inert = form == RecordForm::four_byte ? std::uint64_t{INERT_CMD} << RECORD_COMMAND_SHIFT
+                                                               : std::uint64_t{INERT_CMD};
+    ScanPlace place{{{inert, inert, inert, inert}}, {}};
+    place.state.events = event_lanes(options.offsets);
+    place.state.facts_next = word_facts.of[facts_index(INERT_CMD, STATUS_INDIVIDUAL)];
+    return place;
+}
+
 // The pass over records of one form. Every record costs one look-up of its facts
 // and a few steps on the window's lanes, with no branch that the mix of words can
 // mislead; only a window that holds a rarer pattern leaves the loop for the tests
 // above. Whole binary records are unpacked straight from the reader's buffer, where
 // the window's records are found again when a test needs them; text lines keep
 // theirs as they go.
-template <RecordForm form>
-PrescanResult scan_records(InputReader& reader, const Options& options, std::uint16_t out) {
-    PrescanCounts counts{};
-    const std::uint64_t inert = form == RecordForm::four_byte ? std::uint64_t{INERT_CMD} << RECORD_COMMAND_SHIFT
-                                                               : std::uint64_t{INERT_CMD};
-    RecentRecords recent{{inert, inert, inert, inert}};
-    LaneState state{};
-    state.events = event_lanes(options.offsets);
-    state.facts_next = word_facts.of[facts_index(INERT_CMD, STATUS_INDIVIDUAL)];
+// Scans up to limit records from where the reader and the place stand, and leaves
+// the place after the last one scanned: true when the pass is settled. A scan that
+// abandoned() ends between two blocks of records is good for nothing.
+template <RecordForm form, typename Abandoned>
+bool scan_span(InputReader& reader, const Options& options, std::uint16_t out, std::uint64_t limit,
+               PrescanCounts& counts, ScanPlace& place, Abandoned abandoned) {
+    // Kept in locals for the loop, which the compiler keeps in registers.
+    RecentRecords recent = place.recent;
+    LaneState state = place.state;
 
     // One record read the general way, or a text line, into the window; true when the
     // pass is settled.
@@ -366,11 +470,9 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
         return window_events<form>(counts, options, out, window, state.lanes, record_pos);
     };
 
-    // A followed capture has no end to wait for: its first records stand for it.
-    const std::uint64_t limit = options.follow ? options.learn_records : UINT64_MAX;
     std::uint64_t taken = 0;
     bool settled = false;
-    while (taken < limit && !settled) {
+    while (taken < limit && !settled && !abandoned()) {
         hand_over_tally(state, counts);
         if constexpr (form == RecordForm::four_byte || form == RecordForm::six_byte) {
             constexpr std::size_t size = form == RecordForm::four_byte ? FOUR_BYTE_RECORD : SIX_BYTE_RECORD;
@@ -422,10 +524,7 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
             char bytes[size];
             if (reader_read(reader, bytes, size) != static_cast<int>(size)) break;
             ++taken;
-            const std::size_t index = form == RecordForm::four_byte
-                                          ? facts_index_four_byte(record_word(bytes))
-                                          : facts_index(record_word(bytes), record_word(bytes + 4));
-            settled = take(raw_of_bytes(bytes, size), facts_of(index, record_word(bytes + 2)), reader.record_pos);
+            settled = take(raw_of_bytes(bytes, size), facts_of_record<form>(bytes), reader.record_pos);
         } else {
             // Lines of ten characters, as the recorder writes them, straight from the buffer.
             const std::size_t buffered = reader_buffered(reader);
@@ -462,20 +561,268 @@ PrescanResult scan_records(InputReader& reader, const Options& options, std::uin
             settled = take(raw_of_fields(word), facts_of(facts_index(word.cmd, word.status), word.id), reader.record_pos);
         }
     }
-    if (settled) return counts.learned;
-
     hand_over_tally(state, counts);
-    const std::uint32_t seen_1 = static_cast<std::uint32_t>(state.seen >> LANE_BITS & LANE_MASK);
+    place = {recent, state};
+    return settled;
+}
+
+// What the whole capture says once it has been read to its end: the kinds that the
+// lanes met rule out, then the counts.
+PrescanResult settle_scan(PrescanCounts& counts, std::uint64_t seen) {
+    const std::uint32_t seen_1 = static_cast<std::uint32_t>(seen >> LANE_BITS & LANE_MASK);
     if ((seen_1 & (PAIR_CHANNEL_OTHER | PAIR_GROUP_CHANNEL)) != 0) drop_kinds(counts, SYSKIND_4);
     if ((seen_1 & PAIR_NOT_KIND_3) != 0) drop_kinds(counts, SYSKIND_3);
     if ((seen_1 & PAIR_HIGH_CHANNEL) != 0) drop_kinds(counts, SYSKIND_3 | SYSKIND_4);
     return settle_mask(counts);
 }
 
+// The pass on the program's thread alone.
+template <RecordForm form>
+PrescanResult scan_records(InputReader& reader, const Options& options, std::uint16_t out) {
+    PrescanCounts counts{};
+    ScanPlace place = start_place<form>(options);
+    // A followed capture has no end to wait for: its first records stand for it.
+    const std::uint64_t limit = options.follow ? options.learn_records : UINT64_MAX;
+    if (scan_span<form>(reader, options, out, limit, counts, place, [] { return false; })) return counts.learned;
+    return settle_scan(counts, place.state.seen);
+}
+
+// ===== The pass shared among threads =====
+// A chunk holds this many records at least: a thread scans fewer before another
+// would have started.
+constexpr std::uint64_t CHUNK_RECORDS_LEAST = 256 * 1024;
+// And this many at most, some milliseconds' scan: the program's thread acts on a
+// signal between its chunks, however long the capture.
+constexpr std::uint64_t CHUNK_RECORDS_MOST = 4 * 1024 * 1024;
+// Chunks a thread, so that the threads end close together although some chunks
+// take longer (a busy part of the capture, a thread that started late).
+constexpr std::uint64_t CHUNKS_A_WORKER = 4;
+// The first chunk, which the program's thread scans before any other thread starts:
+// a capture that a pattern settles within its first records (as most of kind 2 and
+// kind 4 do) is then read no further, as on one thread, and starts no thread.
+constexpr std::uint64_t HEAD_RECORDS = 64 * 1024;
+// The records before a chunk's first that its first windows hold: prev, cur, next.
+constexpr std::uint64_t WINDOW_RECORDS_BEFORE = 3;
+// More chunks than this only a test's tiny chunks make of a long capture: their
+// notes would take more memory than the pass on one thread takes time.
+constexpr std::uint64_t CHUNK_COUNT_LIMIT = 1 << 20;
+// The last chunk reads to the end of the input, however far the file has grown.
+constexpr std::uint64_t TO_THE_END = UINT64_MAX;
+
+// One chunk's scan, written by the thread that scanned it and read by the program's
+// thread once every thread has ended.
+struct ChunkScan {
+    std::uint64_t first = 0;     // its first record, counted from the capture's start
+    std::uint64_t records = 0;   // its records, or TO_THE_END
+    bool scanned = false;        // scanned to its end or to its settling, every read whole
+    // Its own counts, and in learned only the kinds it ruled out and whether it saw a
+    // 0x320 word before 0x30B; the order-dependent rest is in found.
+    PrescanCounts counts{};
+    ChunkFindings found{};
+    std::uint64_t seen = 0;      // the lanes its windows met
+    std::int64_t end = 0;        // where its reader stood after its last record
+};
+
+// The chunks and what the threads share.
+struct ChunkPool {
+    const Options& options;
+    std::uint16_t out;
+    std::uint16_t handle;
+    std::int64_t start_pos;                     // where the capture begins in its file
+    std::vector<ChunkScan> chunks;
+    std::atomic<std::size_t> next{0};           // the next chunk a thread takes
+    // The first chunk that settles the pass on its own: the pass ends there or before,
+    // so no chunk after it is needed.
+    std::atomic<std::size_t> settling{SIZE_MAX};
+
+    ChunkPool(const Options& options_, std::uint16_t out_) : options(options_), out(out_) {}
+};
+
+// Scans the chunk with the thread's own reader.
+template <RecordForm form>
+void scan_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
+    constexpr std::size_t size = form == RecordForm::four_byte ? FOUR_BYTE_RECORD : SIX_BYTE_RECORD;
+    ChunkScan& chunk = pool.chunks[index];
+    const std::uint64_t before = chunk.first < WINDOW_RECORDS_BEFORE ? chunk.first : WINDOW_RECORDS_BEFORE;
+    const auto offset_of = [&pool](std::uint64_t record) {
+        return pool.start_pos + static_cast<std::int64_t>(record * size);
+    };
+    const bool last = chunk.records == TO_THE_END;
+    const std::int64_t stop = last ? regular_file_size(pool.handle) : offset_of(chunk.first + chunk.records);
+    reader_init_at(reader, pool.handle, pool.start_pos, offset_of(chunk.first - before), stop);
+
+    // The records before the chunk only fill the window: their own windows are the
+    // chunk before's. A chunk near the start keeps the inert records before them.
+    ScanPlace place = start_place<form>(pool.options);
+    for (std::uint64_t k = 0; k < before; ++k) {
+        char bytes[size];
+        if (reader_read(reader, bytes, size) != static_cast<int>(size)) return;
+        shift_in(place.recent, raw_of_bytes(bytes, size));
+        move_window(place.state, facts_of_record<form>(bytes));
+    }
+    place.state.seen = 0;
+    place.state.tally = 0;
+
+    chunk.counts.chunk = &chunk.found;
+    const auto abandoned = [&pool, index] { return pool.settling.load(std::memory_order_relaxed) < index; };
+    const bool settled = scan_span<form>(reader, pool.options, pool.out, chunk.records, chunk.counts, place, abandoned);
+    chunk.seen = place.state.seen;
+    chunk.end = reader_offset(reader);
+    chunk.scanned = reader_error(reader) == 0 && (settled || last || chunk.end == stop);
+    if (settled) {
+        std::size_t known = pool.settling.load();
+        while (index < known && !pool.settling.compare_exchange_weak(known, index)) {
+        }
+    }
+}
+
+// A thread's work: the next chunk, until none is left that the pass may need. The
+// program's thread acts on a signal to end between its chunks, as it would between
+// the blocks it reads alone.
+template <RecordForm form>
+void scan_chunks(ChunkPool& pool, bool program_thread, InputReader& reader) {
+    for (;;) {
+        if (program_thread) act_on_end_signal();
+        const std::size_t index = pool.next.fetch_add(1);
+        if (index >= pool.chunks.size() || index > pool.settling.load()) return;
+        scan_chunk<form>(pool, index, reader);
+    }
+}
+
+template <RecordForm form>
+void scan_chunks_on_worker(void* context) {
+    // A reader of its own for each thread; without the memory for one, the thread
+    // leaves the chunks to the others.
+    const std::unique_ptr<InputReader> reader(new (std::nothrow) InputReader);
+    if (reader != nullptr) scan_chunks<form>(*static_cast<ChunkPool*>(context), false, *reader);
+}
+
+// What the pass learned from the chunks, taken in capture order.
+struct SharedScan {
+    bool complete = false;  // every chunk the pass needed was scanned
+    PrescanResult learned;
+    bool sounds = false;    // the fourth 0x309 pattern ended the pass: its tone is due
+    std::int64_t stop = 0;  // where the pass on one thread leaves the reader
+    std::uint32_t chunks = 0;  // the chunks the capture was cut into
+};
+
+// The chunks' findings taken in capture order, as the pass on one thread meets them.
+SharedScan merge_chunks(const ChunkPool& pool) {
+    SharedScan merged;
+    merged.chunks = static_cast<std::uint32_t>(pool.chunks.size());
+    PrescanCounts total{};
+    PrescanResult& learned = total.learned;
+    std::uint64_t seen = 0;
+    for (const ChunkScan& chunk : pool.chunks) {
+        if (!chunk.scanned) return merged;
+        const ChunkFindings& found = chunk.found;
+        std::uint16_t count_309 = total.count_309;
+        for (std::size_t e = 0; e < found.end_count; ++e) {
+            const ChunkEnd& end = found.ends[e];
+            if (!end.channel_30b && ++count_309 < PATTERN_309_LIMIT) continue;
+            // The pass ends here: what the chunk met before counts, its counts do not.
+            for (std::size_t i = 0; i < end.ids_before; ++i) take_system_id(learned, found.ids[i]);
+            learned.saw_320_30b = learned.saw_320_30b || end.saw_320_30b;
+            if (end.channel_30b) {
+                choose_kind_4(learned, end.id);
+            } else {
+                learned.kind_mask = SYSKIND_2;
+                merged.sounds = true;
+            }
+            merged.complete = true;
+            merged.learned = learned;
+            merged.stop = end.stop;
+            return merged;
+        }
+        for (std::size_t i = 0; i < found.id_count; ++i) take_system_id(learned, found.ids[i]);
+        const PrescanCounts& counts = chunk.counts;
+        learned.saw_320_30b = learned.saw_320_30b || counts.learned.saw_320_30b;
+        learned.kind_mask &= counts.learned.kind_mask;
+        total.system_id_words += counts.system_id_words;
+        total.count_1fc0 += counts.count_1fc0;
+        total.status_commands += counts.status_commands;
+        total.channel_pairs += counts.channel_pairs;
+        total.count_309 = count_309;
+        seen |= chunk.seen;
+        merged.stop = chunk.end;
+    }
+    merged.complete = true;
+    merged.learned = settle_scan(total, seen);
+    return merged;
+}
+
+// The pass over a binary capture in a regular file, shared among threads; not
+// complete when the capture is not one, is too short to gain by threads, or when a
+// chunk it needed could not be read whole: the pass on one thread then reads it.
+template <RecordForm form>
+SharedScan scan_shared(const InputReader& reader, const Options& options, std::uint16_t out) {
+    constexpr std::int64_t size = form == RecordForm::four_byte ? FOUR_BYTE_RECORD : SIX_BYTE_RECORD;
+    const unsigned workers = pass_worker_count(options);
+    if (workers < 2 || reader.follow != nullptr || reader_offset(reader) != reader.start_pos) return {};
+    const std::int64_t file_size = regular_file_size(reader.handle);
+    if (file_size <= reader.start_pos) return {};
+    const auto records = static_cast<std::uint64_t>((file_size - reader.start_pos) / size);
+    std::uint64_t chunk_records = options.prescan_chunk_records;
+    if (chunk_records == 0) {
+        if (records < 2 * CHUNK_RECORDS_LEAST) return {};
+        chunk_records = records / (workers * CHUNKS_A_WORKER);
+        if (chunk_records < CHUNK_RECORDS_LEAST) chunk_records = CHUNK_RECORDS_LEAST;
+        if (chunk_records > CHUNK_RECORDS_MOST) chunk_records = CHUNK_RECORDS_MOST;
+    }
+    // A test's tiny chunks are all of one size.
+    const std::uint64_t head = options.prescan_chunk_records != 0 || chunk_records < HEAD_RECORDS ? chunk_records : HEAD_RECORDS;
+    if (records <= head) return {};
+    const std::uint64_t chunk_count = 1 + (records - head + chunk_records - 1) / chunk_records;
+    if (chunk_count > CHUNK_COUNT_LIMIT) return {};
+    const std::unique_ptr<InputReader> own_reader(new (std::nothrow) InputReader);
+    if (own_reader == nullptr) return {};
+
+    ChunkPool pool(options, out);
+    pool.handle = reader.handle;
+    pool.start_pos = reader.start_pos;
+    pool.chunks.resize(chunk_count);
+    pool.chunks[0].records = head;
+    for (std::uint64_t i = 1; i < chunk_count; ++i) {
+        pool.chunks[i].first = head + (i - 1) * chunk_records;
+        pool.chunks[i].records = i + 1 < chunk_count ? chunk_records : TO_THE_END;
+    }
+    pool.next = 1;
+    scan_chunk<form>(pool, 0, *own_reader);
+    if (pool.settling.load() == 0) return merge_chunks(pool);
+    // The program's thread takes chunks as well.
+    std::vector<WorkerThread*> threads;
+    const std::uint64_t helpers = (workers < chunk_count ? workers : chunk_count) - 1;
+    for (std::uint64_t i = 0; i < helpers; ++i) {
+        WorkerThread* thread = start_worker(scan_chunks_on_worker<form>, &pool);
+        if (thread == nullptr) break;
+        threads.push_back(thread);
+    }
+    scan_chunks<form>(pool, true, *own_reader);
+    for (WorkerThread* thread : threads) join_worker(thread);
+    return merge_chunks(pool);
+}
+
 }  // namespace
 
-PrescanResult prescan_capture(InputReader& reader, const Options& options, std::uint16_t out) {
-    switch (record_form(options)) {
+PrescanResult prescan_capture(InputReader& reader, const Options& options, std::uint16_t out, PrescanSharing* sharing) {
+    if (sharing != nullptr) sharing->chunks = 0;
+    // The offset reports are written as the pass meets them, and a followed capture
+    // is read once, as it comes: both keep to one thread, as do text lines, whose
+    // borders a chunk could not find without reading the lines before it.
+    const RecordForm form = record_form(options);
+    if (!options.offsets && !options.follow && (form == RecordForm::four_byte || form == RecordForm::six_byte)) {
+        const SharedScan shared = form == RecordForm::four_byte ? scan_shared<RecordForm::four_byte>(reader, options, out)
+                                                                : scan_shared<RecordForm::six_byte>(reader, options, out);
+        if (shared.complete) {
+            if (sharing != nullptr) sharing->chunks = shared.chunks;
+            // Where the pass on one thread would have stopped reading.
+            reader_seek(reader, shared.stop);
+            // Nothing else is written during the pass, so the tone comes where it would.
+            if (shared.sounds) tone(TONE_309_FREQUENCY, TONE_309_HUNDREDTHS);
+            return shared.learned;
+        }
+    }
+    switch (form) {
     case RecordForm::text: return scan_records<RecordForm::text>(reader, options, out);
     case RecordForm::columns: return scan_records<RecordForm::columns>(reader, options, out);
     case RecordForm::six_byte: return scan_records<RecordForm::six_byte>(reader, options, out);

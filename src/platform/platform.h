@@ -294,6 +294,9 @@ WorkerThread* start_worker(void (*body)(void*), void* context);
 void join_worker(WorkerThread* worker);
 // The processors this process may run on; at least 1.
 unsigned processor_count();
+// For the program's thread while workers run: a signal that ends the program, caught
+// since the last check, ends it here, as a refill of the program's own reader would.
+void act_on_end_signal();
 
 constexpr std::size_t PRINT_BUFFER_SIZE = 256;
 

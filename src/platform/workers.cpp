@@ -54,6 +54,8 @@ unsigned processor_count() {
     return online > 0 ? static_cast<unsigned>(online) : 1;
 }
 
+void act_on_end_signal() { check_end_signal(); }
+
 int output_replay(const OutputCapture& from) {
     bool ok = true;
     // When standard error is a file of its own, its bytes of the capture (the bells

@@ -1,6 +1,8 @@
 // The pre-scan over small 4-byte captures: the system ID and its conflicts, the
 // two early returns, each count that decides a kind at the end of the input, the
-// single-command exclusions, and the offset report.
+// single-command exclusions, and the offset report; then the pass over random
+// captures against the rules read straight, and the pass shared out in chunks
+// against the pass on one thread.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -31,6 +33,7 @@ struct Scanned {
     std::uint16_t mask;       // the kinds that prescan_capture left possible
     std::string out;          // standard output
     std::int64_t delivered;   // bytes the pass read
+    std::uint32_t chunks;     // the chunks it was shared out in; 0 for one thread
 };
 
 struct ScanSetup {
@@ -39,6 +42,9 @@ struct ScanSetup {
     bool six_byte = false;
     bool text = false;     // three-token text lines
     bool columns = false;  // fixed-column text lines (with text)
+    std::uint16_t threads = 0;        // Options.threads
+    std::uint32_t chunk_records = 0;  // Options.prescan_chunk_records
+    std::size_t before = 0;           // bytes before the capture, which the input stands after
 };
 
 // What the latest scan learned.
@@ -46,7 +52,8 @@ PrescanResult last;
 
 // Runs the pre-scan alone over the capture bytes.
 Scanned scan(const std::string& capture, ScanSetup setup = {}) {
-    const int in = temp_fd_holding(capture);
+    const int in = temp_fd_holding(std::string(setup.before, '\x55') + capture);
+    lseek(in, static_cast<off_t>(setup.before), SEEK_SET);
     const int out = temp_fd_holding("");
     const int err = temp_fd_holding("");
     platform_bind_for_test(in, out, err, "", "/nonexistent/");
@@ -60,10 +67,13 @@ Scanned scan(const std::string& capture, ScanSetup setup = {}) {
     options.alt_text = setup.columns;
     options.follow = setup.learn != 0;
     if (options.follow) options.learn_records = setup.learn;
+    options.threads = setup.threads;
+    options.prescan_chunk_records = setup.chunk_records;
     InputReader reader;
     reader_init(reader, HANDLE_STDIN);
-    last = prescan_capture(reader, options, HANDLE_STDOUT);
-    Scanned scanned{last.kind_mask, "", reader_delivered(reader)};
+    PrescanSharing sharing;
+    last = prescan_capture(reader, options, HANDLE_STDOUT, &sharing);
+    Scanned scanned{last.kind_mask, "", reader_delivered(reader), sharing.chunks};
     platform_flush();
     scanned.out = temp_fd_contents(out);
     platform_set_tone_hook(nullptr);
@@ -590,6 +600,204 @@ TEST_F(Prescan, LongCapturesGiveWhatTheRulesGive) {
         expect_rules_kept(setup.text ? text_capture(words, setup.columns, random)
                                      : binary_capture(words, setup.six_byte, random), setup);
         if (HasFatalFailure()) return;
+    }
+}
+
+// ----- The pass shared out in chunks -----
+// Chunks of a record or a few put chunk borders inside every pattern of a capture,
+// and between the counts that reach their limits: the pass shared out must learn
+// what the pass on one thread learns, sound the same tones and stop reading at the
+// same record.
+struct ChunkedRun {
+    const char* name;
+    std::uint16_t threads;
+    std::uint32_t chunk_records;
+};
+constexpr ChunkedRun chunked_runs[] = {
+    {"2 threads, chunks of 1", 2, 1},
+    {"3 threads, chunks of 2", 3, 2},
+    {"4 threads, chunks of 3", 4, 3},
+    {"2 threads, chunks of 4", 2, 4},
+    {"5 threads, chunks of 7", 5, 7},
+    {"3 threads, chunks of 64", 3, 64},
+};
+
+void expect_chunked_same(const std::string& capture, ScanSetup setup) {
+    setup.threads = 1;
+    const Scanned expected = scan(capture, setup);
+    const PrescanResult learned = last;
+    const int tones = tone_calls;
+    ASSERT_EQ(expected.chunks, 0u);
+    const std::size_t record_size = setup.six_byte ? 6 : 4;
+    for (const ChunkedRun& run : chunked_runs) {
+        SCOPED_TRACE(run.name);
+        setup.threads = run.threads;
+        setup.chunk_records = run.chunk_records;
+        const Scanned scanned = scan(capture, setup);
+        const std::size_t records = capture.size() / record_size;
+        // Shared out whenever the capture makes two chunks, so that the comparison
+        // is one with the chunks.
+        ASSERT_EQ(scanned.chunks, records > run.chunk_records ? (records + run.chunk_records - 1) / run.chunk_records : 0);
+        ASSERT_EQ(last.system_id, learned.system_id);
+        ASSERT_EQ(last.system_id_conflict, learned.system_id_conflict);
+        ASSERT_EQ(last.other_system_id, learned.other_system_id);
+        ASSERT_EQ(last.saw_320_30b, learned.saw_320_30b);
+        ASSERT_EQ(last.kind_mask, learned.kind_mask);
+        ASSERT_EQ(tone_calls, tones);
+        if (tones != 0) {
+            EXPECT_EQ(tone_frequency, 1000);
+            EXPECT_EQ(tone_duration, 200);
+        }
+        ASSERT_EQ(scanned.delivered, expected.delivered);
+        ASSERT_EQ(scanned.out, "");
+    }
+}
+
+TEST_F(Prescan, ChunksGiveWhatOneThreadGives) {
+    std::mt19937 random(15);
+    for (int round = 0; round < 1500; ++round) {
+        ScanSetup setup;
+        setup.six_byte = random() % 3 == 0;
+        if (random() % 8 == 0) setup.before = 1 + random() % 9;
+        std::string capture = binary_capture(random_words(random, setup.six_byte), setup.six_byte, random);
+        // Now and then a last record cut short, which the pass reads and stops at.
+        if (random() % 6 == 0) capture += std::string(1 + random() % 3, '\x01');
+        SCOPED_TRACE("round " + std::to_string(round));
+        expect_chunked_same(capture, setup);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The patterns whose order matters, moved along the chunk borders one record at a
+// time: each of their records falls first and last in a chunk.
+TEST_F(Prescan, PatternsAcrossChunkBordersGiveWhatOneThreadGives) {
+    const std::string pattern_309 = word(0x309, 0x10) + word(0x050, 0x20);
+    const std::string kind_4 = word(0x100, 0x2A5C) + word(0x30B, 0x1111);
+    const struct {
+        const char* name;
+        std::string capture;
+    } cases[] = {
+        {"fourth 0x309 pattern", repeat(pattern_309 + idle, 4) + word(0x32B, 0x4444) + tail},
+        {"0x309 patterns side by side", repeat(pattern_309, 4) + tail},
+        {"three 0x309 patterns, then kind 4", repeat(pattern_309, 3) + idle + kind_4 + tail},
+        {"kind 4 in the window of the fourth 0x309",
+         repeat(pattern_309, 3) + word(0x309) + word(0x100, 0x2A5C) + word(0x30B) + tail},
+        {"kind 4 after a conflict, naming the other ID",
+         system_words(0x2A5C) + word(0x32B, 0x1234) + word(0x100, 0x1234) + word(0x30B) + tail},
+        {"kind 4 after a conflict, naming a third ID",
+         system_words(0x2A5C) + word(0x32B, 0x1234) + word(0x100, 0x7777) + word(0x30B) + tail},
+        {"kind 4 before any ID", word(0x100, 0x2A5C) + word(0x30B) + system_words(0x1111) + tail},
+        {"IDs of 0, then two others",
+         word(0x32B, 0) + word(0x32B, 0) + word(0x32B, 0x2A5C) + word(0x32B, 0x2A5C) + word(0x32B, 0) + word(0x32B, 0x1111) + tail},
+        {"an ID, 0, then it again", word(0x32B, 0x2A5C) + idle + word(0x32B, 0) + word(0x32B, 0x2A5C) + tail},
+        {"both forms of the system ID in one window",
+         word(0x308, 0x2A5C) + word(0x30B, 0x2800) + word(0x32B, 0x1234) + word(0x2F8, 0x1FC0) + tail},
+        {"the conflict, then the 0x309 patterns",
+         system_words(0x2A5C) + repeat(pattern_309, 2) + word(0x32B, 0x1234) + repeat(pattern_309, 2) + word(0x32B, 0x5555) + tail},
+        {"0x320 before 0x30B, then the fourth 0x309", repeat(pattern_309, 3) + word(0x320) + word(0x30B) + pattern_309 + tail},
+        {"0x320 before 0x30B and an ID after the fourth 0x309, in its chunk",
+         repeat(pattern_309, 2) + repeat(idle, 8) + repeat(pattern_309, 2) + word(0x320) + word(0x30B) +
+             word(0x32B, 0x1234) + repeat(pattern_309, 2) + tail},
+        {"0x320 before 0x30B in the window of kind 4", word(0x320) + word(0x30B) + word(0x30B) + tail},
+        {"counts that reach their limits at the end",
+         repeat(system_words(0x2A5C) + word(0x2F8, 0xFFFF) + word(0x2F8, 0x1FC0), 5) +
+             repeat(word(0x100, 0x10) + word(0x200, 0x20, true), 12) + repeat(word(0x30C), 3) + tail},
+        {"status commands, one short", system_words(0x2A5C) + repeat(word(0x319) + idle, 3) + tail},
+        {"status commands enough", system_words(0x2A5C) + repeat(word(0x319) + idle, 4) + tail},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int shift = 0; shift < 9; ++shift) {
+            SCOPED_TRACE("after " + std::to_string(shift) + " idle words");
+            expect_chunked_same(repeat(idle, shift) + c.capture, {});
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Captures long enough for the chunks the pass chooses itself: a first chunk that
+// the program's thread scans before any other thread starts, then larger ones. The
+// patterns stand in the first chunk, moved along its end, and far after it.
+TEST_F(Prescan, ChosenChunksGiveWhatOneThreadGives) {
+    const int records = 600 * 1024;
+    const int head = 64 * 1024;
+    const std::string kind_4 = word(0x100, 0x4321) + word(0x30B);
+    const std::string pattern_309 = word(0x309) + word(0x050);
+    const struct {
+        const char* name;
+        int at;  // the record where the pattern starts, moved on by 0 to 6
+        std::string pattern;
+    } cases[] = {
+        {"kind 4 in the first chunk", 100, kind_4},
+        {"kind 4 across the first chunk's end", head - 4, kind_4},
+        {"kind 4 far after it", records - 1000, kind_4},
+        {"0x309 patterns across the first chunk's end", head - 10, repeat(pattern_309, 4)},
+        {"a conflict across the first chunk's end", head - 8, system_words(0x2A5C) + word(0x32B, 0x1234)},
+        {"a system-ID word across the first chunk's end", head - 5, system_words(0x2A5C) + word(0x2F8, 0x1FC0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int shift = 0; shift <= 6; ++shift) {
+            SCOPED_TRACE("moved on by " + std::to_string(shift));
+            std::string capture = repeat(idle, c.at + shift) + c.pattern;
+            capture += repeat(idle, records - static_cast<int>(capture.size() / 4));
+            ScanSetup setup;
+            setup.threads = 1;
+            const Scanned expected = scan(capture, setup);
+            const PrescanResult learned = last;
+            const int tones = tone_calls;
+            setup.threads = 4;
+            const Scanned scanned = scan(capture, setup);
+            ASSERT_GT(scanned.chunks, 1u);
+            ASSERT_EQ(last.system_id, learned.system_id);
+            ASSERT_EQ(last.system_id_conflict, learned.system_id_conflict);
+            ASSERT_EQ(last.other_system_id, learned.other_system_id);
+            ASSERT_EQ(last.saw_320_30b, learned.saw_320_30b);
+            ASSERT_EQ(last.kind_mask, learned.kind_mask);
+            ASSERT_EQ(tone_calls, tones);
+            ASSERT_EQ(scanned.delivered, expected.delivered);
+        }
+    }
+}
+
+// The same pass on the six-byte form, whose records without a word have a fact slot of their own.
+TEST_F(Prescan, SixByteChunksGiveWhatOneThreadGives) {
+    const auto six = [](unsigned cmd, unsigned id, unsigned status) {
+        std::string record;
+        for (const unsigned value : {cmd, id, status}) record += {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+        return record;
+    };
+    const std::string capture = six(0x308, 0x2A5C, 0) + six(0x30B, 0x2800, 0) + six(0x2F8, 0, 2) + six(0x309, 0, 0) +
+                                six(0x050, 0, 0xFFFF) + six(0x32B, 0x1234, 0) + six(0x100, 0x1234, 1) + six(0x30B, 0, 0) +
+                                six(0x2F8, 0, 0);
+    ScanSetup setup;
+    setup.six_byte = true;
+    for (int shift = 0; shift < 5; ++shift) {
+        SCOPED_TRACE(shift);
+        expect_chunked_same(repeat(six(0x2F8, 0, 0), shift) + capture, setup);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// The offsets option, a followed capture and the text forms keep to one thread, as
+// does a capture too short for its chunks.
+TEST_F(Prescan, SomePassesKeepToOneThread) {
+    const std::string capture = repeat(system_words(0x2A5C) + idle, 40);
+    const struct {
+        const char* name;
+        ScanSetup setup;
+        std::string capture;
+    } cases[] = {
+        {"offsets", {.offsets = true, .threads = 4, .chunk_records = 2}, capture},
+        {"followed", {.learn = 100, .threads = 4, .chunk_records = 2}, capture},
+        {"text", {.text = true, .threads = 4, .chunk_records = 2}, repeat("I 2F8 0000\n", 100)},
+        {"one thread", {.threads = 1, .chunk_records = 2}, capture},
+        {"one chunk", {.threads = 4, .chunk_records = 1000}, capture},
+        {"short, chunks chosen", {.threads = 4}, capture},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(scan(c.capture, c.setup).chunks, 0u);
     }
 }
 
