@@ -24,10 +24,6 @@
 
 namespace {
 
-// The default's most. On the machine measured (15 processors), eight workers decode
-// the busy benchmark capture into /dev/null in 0.36 s against 0.58 s with four; more
-// add little there, and each takes a part's memory with it.
-constexpr unsigned WORKER_LIMIT = 8;
 // Records decoded before a part to learn the state it starts in: far more than the
 // decoder's window, its queue and the repeat alert's reach of REPEAT_WINDOW records.
 constexpr RecordPosition WARM_UP_RECORDS = 64;
@@ -426,7 +422,7 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
                          options.activity)) {
         return false;
     }
-    const unsigned workers = options.threads != 0 ? options.threads : std::min(processor_count(), WORKER_LIMIT);
+    const unsigned workers = pass_worker_count(options);
     if (workers < 2) return false;
     const std::int64_t size = regular_file_size(reader.handle);
     const std::int64_t record_size = options.text ? 0 : options.six_byte ? SIX_BYTE_RECORD : FOUR_BYTE_RECORD;
