@@ -247,25 +247,6 @@ inline char* put_bytes_at(char* out, const char* text, std::size_t n) {
     return out + n;
 }
 
-// A run of text in a few moves of fixed size (the last ones overlapping): the
-// library's copy of a length it cannot know is a string instruction, which costs
-// more than the copy on the short texts of a message.
-inline char* put_run_at(char* out, const char* text, std::size_t n) {
-    if (n >= 16) {
-        for (std::size_t i = 0; i + 16 < n; i += 16) __builtin_memcpy(out + i, text + i, 16);
-        __builtin_memcpy(out + n - 16, text + n - 16, 16);
-    } else if (n >= 8) {
-        __builtin_memcpy(out, text, 8);
-        __builtin_memcpy(out + n - 8, text + n - 8, 8);
-    } else if (n >= 4) {
-        __builtin_memcpy(out, text, 4);
-        __builtin_memcpy(out + n - 4, text + n - 4, 4);
-    } else {
-        for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
-    }
-    return out + n;
-}
-
 // A field's text as it stands.
 inline char* put_shown_at(char* out, const MessageField& field) { return put_array_at(out, field.shown, field.length); }
 
@@ -392,7 +373,7 @@ void put_text(LineCursor& line, const char* text, std::size_t n, bool plain) {
     }
     line_room(line, n + 2);
     *line.out++ = '"';
-    line.out = put_run_at(line.out, text, n);
+    line.out = copy_run(line.out, text, n);
     *line.out++ = '"';
 }
 static_assert(PRINT_BUFFER_SIZE + 2 <= LINE_ROOM);
@@ -598,7 +579,7 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
     }
     *out++ = ',';
     const NameKey& name = message_name_key(state, row);
-    line.out = put_run_at(out, name.text + NAME_KEY_BEFORE, name.length - NAME_KEY_BEFORE - NAME_KEY_AFTER);
+    line.out = copy_run(out, name.text + NAME_KEY_BEFORE, name.length - NAME_KEY_BEFORE - NAME_KEY_AFTER);
     const MessageField* const options = put_csv_classes(line, state.fields);
     line_room(line, 2 * FIELD_TEXT_SIZE + 4);
     *line.out++ = ',';
@@ -610,7 +591,7 @@ void write_csv_message(DecodeState& state, int words, const MessageText& text, c
     if (text.plain) {
         put_piece(line, text.length + 2, [&](char* at) {
             *at++ = '"';
-            at = put_run_at(at, text.text, text.length);
+            at = copy_run(at, text.text, text.length);
             *at++ = '"';
             return at;
         });

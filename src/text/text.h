@@ -233,6 +233,25 @@ void hex_to_text(std::uint16_t value, char* out);
 // 0 on success, 1 when out of range or overflowing, 2 when there is no digit.
 int parse_signed(const char* text, const char** end, std::int16_t* value);
 
+// A short run of text in a few moves of fixed size, the last ones overlapping: the
+// texts of a field or a message are a few dozen bytes, and the compiler's copy of a
+// length it cannot know is a string instruction that costs more than such a copy.
+inline char* copy_run(char* out, const char* text, std::size_t n) {
+    if (n >= 16) {
+        for (std::size_t i = 0; i + 16 < n; i += 16) __builtin_memcpy(out + i, text + i, 16);
+        __builtin_memcpy(out + n - 16, text + n - 16, 16);
+    } else if (n >= 8) {
+        __builtin_memcpy(out, text, 8);
+        __builtin_memcpy(out + n - 8, text + n - 8, 8);
+    } else if (n >= 4) {
+        __builtin_memcpy(out, text, 4);
+        __builtin_memcpy(out + n - 4, text + n - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) out[i] = text[i];
+    }
+    return out + n;
+}
+
 // ===== Structured lines =====
 //
 // One line of JSON or of CSV, built in a fixed buffer before it is written. The

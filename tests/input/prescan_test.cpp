@@ -622,6 +622,15 @@ constexpr ChunkedRun chunked_runs[] = {
     {"3 threads, chunks of 64", 3, 64},
 };
 
+// Everything a pass learned, against what another learned.
+void assert_same_learned(const PrescanResult& got, const PrescanResult& expected) {
+    ASSERT_EQ(got.system_id, expected.system_id);
+    ASSERT_EQ(got.system_id_conflict, expected.system_id_conflict);
+    ASSERT_EQ(got.other_system_id, expected.other_system_id);
+    ASSERT_EQ(got.saw_320_30b, expected.saw_320_30b);
+    ASSERT_EQ(got.kind_mask, expected.kind_mask);
+}
+
 void expect_chunked_same(const std::string& capture, ScanSetup setup) {
     setup.threads = 1;
     const Scanned expected = scan(capture, setup);
@@ -638,11 +647,7 @@ void expect_chunked_same(const std::string& capture, ScanSetup setup) {
         // Shared out whenever the capture makes two chunks, so that the comparison
         // is one with the chunks.
         ASSERT_EQ(scanned.chunks, records > run.chunk_records ? (records + run.chunk_records - 1) / run.chunk_records : 0);
-        ASSERT_EQ(last.system_id, learned.system_id);
-        ASSERT_EQ(last.system_id_conflict, learned.system_id_conflict);
-        ASSERT_EQ(last.other_system_id, learned.other_system_id);
-        ASSERT_EQ(last.saw_320_30b, learned.saw_320_30b);
-        ASSERT_EQ(last.kind_mask, learned.kind_mask);
+        ASSERT_NO_FATAL_FAILURE(assert_same_learned(last, learned));
         ASSERT_EQ(tone_calls, tones);
         if (tones != 0) {
             EXPECT_EQ(tone_frequency, 1000);
@@ -749,11 +754,7 @@ TEST_F(Prescan, ChosenChunksGiveWhatOneThreadGives) {
             setup.threads = 4;
             const Scanned scanned = scan(capture, setup);
             ASSERT_GT(scanned.chunks, 1u);
-            ASSERT_EQ(last.system_id, learned.system_id);
-            ASSERT_EQ(last.system_id_conflict, learned.system_id_conflict);
-            ASSERT_EQ(last.other_system_id, learned.other_system_id);
-            ASSERT_EQ(last.saw_320_30b, learned.saw_320_30b);
-            ASSERT_EQ(last.kind_mask, learned.kind_mask);
+            ASSERT_NO_FATAL_FAILURE(assert_same_learned(last, learned));
             ASSERT_EQ(tone_calls, tones);
             ASSERT_EQ(scanned.delivered, expected.delivered);
         }
