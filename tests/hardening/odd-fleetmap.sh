@@ -63,5 +63,6 @@ start=$(date +%s%N)
 run_with_map
 elapsed_ms=$((($(date +%s%N) - start) / 1000000))
 expect_eq "100 MB map: the system's line is found" 'Fleet map "B0=A" loaded for system 2A5C, no known-channel list' "$(loaded_line)"
-[ "$elapsed_ms" -lt 5000 ] || fail "100 MB map: took $elapsed_ms ms"
+limit_ms=$((5000 * ${OSWLOG_TIME_FACTOR:-1}))
+[ "$elapsed_ms" -lt "$limit_ms" ] || fail "100 MB map: took $elapsed_ms ms (limit $limit_ms ms)"
 finish
