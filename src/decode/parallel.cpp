@@ -69,6 +69,9 @@ struct Part {
     std::int64_t began = 0;        // where the part's first record began: the warm-up's end
     std::int64_t stop_at = 0;      // where its last record ended
     PartStage stage = PartStage::free;
+    // Seeded before a guess ahead of it proved wrong: decoded again from a newer
+    // state rather than checked (see decode_in_parallel).
+    bool reseed = false;
     bool complete = false;         // decoded up to stop, all its output captured
     SummaryFacts facts;            // what the part's own records add to the summary
     DecodeState state;             // seeded by the program's thread, then the decoder's
@@ -456,6 +459,18 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
     // and its end is the input's.
     const std::int64_t part_count = pool.workers.empty() ? 0 : capture_bytes / part_bytes - 1;
     const auto start_of = [&pool, part_bytes](std::int64_t part) { return pool.start_pos + part * part_bytes; };
+    // A part starts from the latest true state, or from the first one for the
+    // capture's first records.
+    const auto seed = [&](Part& part) {
+        if (part.warm_from == pool.start_pos) {
+            static_cast<DecodeCarry&>(part.state) = initial;
+        } else {
+            static_cast<DecodeCarry&>(part.state) = truth;
+            part.state.record_count = record_size != 0 ? static_cast<RecordPosition>((part.warm_from - pool.start_pos) / record_size)
+                                                       : TEXT_RECORD_BASE;
+        }
+        part.stage = PartStage::queued;
+    };
     std::int64_t handed = 0;                // the next part to hand out
     std::int64_t at = reader.start_pos;     // where the true state stands in the capture
     bool ended = false;
@@ -477,21 +492,22 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
                 } else {
                     part.warm_from = line_start_before(pool, part.start, warm_up);
                 }
+                part.reseed = false;
                 if (part.warm_from < 0) {
                     // No line starts within reach before the part: the part is decoded in line.
                     part.complete = false;
                     part.stage = PartStage::done;
                     continue;
                 }
-                if (part.warm_from == pool.start_pos) {
-                    static_cast<DecodeCarry&>(part.state) = initial;
-                } else {
-                    static_cast<DecodeCarry&>(part.state) = truth;
-                    part.state.record_count = record_size != 0 ? static_cast<RecordPosition>((part.warm_from - pool.start_pos) / record_size)
-                                                               : TEXT_RECORD_BASE;
-                }
-                part.stage = PartStage::queued;
+                seed(part);
                 ++queued;
+            }
+            for (const auto& slot : pool.parts) {
+                if (slot->stage == PartStage::done && slot->reseed) {
+                    slot->reseed = false;
+                    seed(*slot);
+                    ++queued;
+                }
             }
         }
         // One worker a part: a worker that finds nothing queued would only go back to sleep.
@@ -506,6 +522,18 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
             pool.awaited = part;
             pool.decoded.wait(guard, [part] { return part->stage == PartStage::done; });
             pool.awaited = nullptr;
+            if (part->reseed) {
+                // Its seed predates the wrong guess before it: the true state now
+                // stands at its start, and a worker decodes it from there.
+                part->reseed = false;
+                seed(*part);
+                guard.unlock();
+                pool.queued.notify_one();
+                guard.lock();
+                pool.awaited = part;
+                pool.decoded.wait(guard, [part] { return part->stage == PartStage::done; });
+                pool.awaited = nullptr;
+            }
         }
         const RecordPosition delta = truth.record_count - part->guessed.record_count;
         if (part->complete && part->began == at && (record_size == 0 || delta == 0) &&
@@ -528,6 +556,21 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
             reader_seek(reader, at);
             ended = decode_records(truth, reader, part->stop);
             at = reader_offset(reader);
+            // What made this guess wrong (a time stamp, a channel granted, unseen
+            // by the warm-up) most likely makes those of the parts handed out with
+            // it wrong too: a part not yet begun takes the state now true, and one
+            // begun or done is decoded again from a true state when it is done
+            // (one in line after another cost up to ten parts' time for one time
+            // stamp in a JSON stream).
+            const std::lock_guard<std::mutex> guard(pool.lock);
+            for (const auto& slot : pool.parts) {
+                if (slot.get() == part || slot->start < part->start) continue;
+                if (slot->stage == PartStage::queued) {
+                    seed(*slot);
+                } else if (slot->stage == PartStage::running || (slot->stage == PartStage::done && slot->warm_from >= 0)) {
+                    slot->reseed = true;
+                }
+            }
         }
         const std::lock_guard<std::mutex> guard(pool.lock);
         part->stage = PartStage::free;
