@@ -30,7 +30,7 @@ constexpr RecordPosition WARM_UP_RECORDS = 64;
 static_assert(WARM_UP_RECORDS > 2 * REPEAT_WINDOW + QUEUE_LIMIT);
 // The output a part may hold. Parts are sized to fill under half of it; a part
 // whose output does not fit is decoded in line instead.
-constexpr std::size_t PART_ROOM = 256 * 1024;
+constexpr std::size_t PART_ROOM = 512 * 1024;
 // Parts beyond one a worker, decoded ahead. Writes to a file take uneven times, and
 // a worker wakes late: with one, the program's thread waited for the next part at a
 // third of the parts of a log to a file; with three, at one part in a thousand or
@@ -38,13 +38,17 @@ constexpr std::size_t PART_ROOM = 256 * 1024;
 // measurable.
 constexpr unsigned PARTS_AHEAD = 3;
 
-// Records a part takes: its output should come to some tens of kilobytes.
+// Records a part takes: its output should come to some tens of kilobytes, or a
+// JSON part's to about two hundred. Each part costs the program's thread its check
+// and a wake of a worker, and a worker its warm-up: JSON parts of 320 records made
+// the program's thread the limit, and --json took half as long again as it does
+// with 640. (Pages of a part's room that its output never reaches are not resident.)
 std::uint32_t part_records_for(const Options& options) {
     if (options.part_records != 0) return options.part_records;
     if (options.quiet) return 8192;
     switch (options.form) {
     case OutputForm::json:
-        return 320;
+        return 640;
     case OutputForm::csv:
         return 768;
     case OutputForm::text:
@@ -539,11 +543,7 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
         if (part->complete && part->began == at && (record_size == 0 || delta == 0) &&
             same_course(part->guessed, truth, part->state)) {
             output_replay(part->capture);
-            if (part->events != nullptr) {
-                for (std::size_t i = 0; i < part->events->count; ++i) {
-                    count_activity_event(*setup.activity, part->events->items[i]);
-                }
-            }
+            if (part->events != nullptr) count_activity_events(*setup.activity, part->events->items, part->events->count);
             mend_repeat_entries(part->state, part->guessed, truth, delta);
             if (delta != 0) shift_positions(part->state, delta);
             keep_unread(part->state, truth);

@@ -242,11 +242,6 @@ inline char* put_array_at(char* out, const char (&text)[N], std::size_t length) 
     return out + length;
 }
 
-inline char* put_bytes_at(char* out, const char* text, std::size_t n) {
-    std::memcpy(out, text, n);
-    return out + n;
-}
-
 // A field's text as it stands.
 inline char* put_shown_at(char* out, const MessageField& field) { return put_array_at(out, field.shown, field.length); }
 
