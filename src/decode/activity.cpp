@@ -53,13 +53,17 @@ constexpr unsigned slot_bits(std::size_t count) {
 constexpr unsigned PAIR_SLOT_BITS = slot_bits(ACTIVITY_PAIR_COUNT);
 static_assert(std::size_t{1} << PAIR_SLOT_BITS == ACTIVITY_PAIR_COUNT && PAIR_SLOT_BITS > 0 && PAIR_SLOT_BITS < 32);
 
+std::uint32_t pair_key(std::uint16_t a, std::uint16_t b) { return (static_cast<std::uint32_t>(a) << 16 | b) + 1; }
+
+// The top bits of the product, which every bit of the key stirs: its low bits hang
+// on the key's low bits alone, the second ID, so that every talkgroup of one channel
+// would have queued for the same slot.
+std::uint32_t pair_slot(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - PAIR_SLOT_BITS); }
+
 // The slot of the pair in an open-addressed table; nullptr when the table is full.
 ActivityPair* find_pair(ActivityPair* table, std::uint16_t a, std::uint16_t b, bool& added) {
-    const std::uint32_t key = (static_cast<std::uint32_t>(a) << 16 | b) + 1;
-    // The top bits of the product, which every bit of the key stirs: its low bits
-    // hang on the key's low bits alone, the second ID, so that every talkgroup of
-    // one channel would have queued for the same slot.
-    std::uint32_t slot = (key * 0x9E3779B1u) >> (32 - PAIR_SLOT_BITS);
+    const std::uint32_t key = pair_key(a, b);
+    std::uint32_t slot = pair_slot(key);
     for (std::size_t probe = 0; probe < ACTIVITY_PAIR_COUNT; ++probe) {
         ActivityPair& entry = table[slot];
         if (entry.key == key) {
@@ -102,8 +106,17 @@ void mark_emergency_names(StructuredNames& names) {
 void count_activity(DecodeState& state, const RuleRow* row) {
     ActivityCounts* counts = state.setup.activity;
     if (counts == nullptr) return;
+    ActivityEvents* const noted = state.activity_events;
+    if (noted != nullptr && noted->count >= ACTIVITY_EVENT_LIMIT) {
+        noted->overflow = true;
+        return;
+    }
     const RowName row_name = row != nullptr ? row->name : RowName::none;
-    ActivityEvent event{};
+    // Made where it is kept: one made aside and copied there was read back whole
+    // right after its fields were stored one by one, which stalled each message.
+    ActivityEvent aside;
+    ActivityEvent& event = noted != nullptr ? noted->items[noted->count] : aside;
+    event = ActivityEvent{};
     event.record = state.record_count - static_cast<std::uint32_t>(state.queue.count) + 1;
     event.time = state.time_packed;
     event.row_name = row_name;
@@ -122,13 +135,10 @@ void count_activity(DecodeState& state, const RuleRow* row) {
         event.held |= ActivityEvent::HOLDS_CHANNEL;
         event.channel = static_cast<std::uint16_t>(channel_field->value & 0x3FF);
     }
-    ActivityEvents* const noted = state.activity_events;
     if (noted == nullptr) {
         count_activity_event(*counts, event);
-    } else if (noted->count < ACTIVITY_EVENT_LIMIT) {
-        noted->items[noted->count++] = event;
     } else {
-        noted->overflow = true;
+        ++noted->count;
     }
 }
 
@@ -188,6 +198,32 @@ void count_activity_event(ActivityCounts& counts, const ActivityEvent& event) {
         ChannelActivity& entry = counts.channels[event.channel];
         ++entry.messages;
         if (group_grant || private_grant) ++entry.grants;
+    }
+}
+
+// The entries an event will touch, asked of memory ahead: the tables are megabytes
+// and their entries are met in no order, so that counting a part's events one
+// after another waited for memory at almost every entry.
+void prefetch_activity_entries(const ActivityCounts& counts, const ActivityEvent& event) {
+    if ((event.held & ActivityEvent::HOLDS_TALKGROUP) != 0) {
+        __builtin_prefetch(&counts.talkgroups[event.talkgroup], 1);
+        if ((event.held & ActivityEvent::HOLDS_RADIO) != 0) {
+            __builtin_prefetch(&counts.talkgroup_radio[pair_slot(pair_key(event.talkgroup, event.radio))], 1);
+        }
+        if ((event.held & ActivityEvent::HOLDS_CHANNEL) != 0) {
+            __builtin_prefetch(&counts.talkgroup_channel[pair_slot(pair_key(event.talkgroup, event.channel))], 1);
+        }
+    }
+    if ((event.held & ActivityEvent::HOLDS_RADIO) != 0) __builtin_prefetch(&counts.radios[event.radio], 1);
+    if ((event.held & ActivityEvent::HOLDS_CHANNEL) != 0) __builtin_prefetch(&counts.channels[event.channel], 1);
+}
+
+void count_activity_events(ActivityCounts& counts, const ActivityEvent* events, std::size_t count) {
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t i = 0; i < count && i < AHEAD; ++i) prefetch_activity_entries(counts, events[i]);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + AHEAD < count) prefetch_activity_entries(counts, events[i + AHEAD]);
+        count_activity_event(counts, events[i]);
     }
 }
 

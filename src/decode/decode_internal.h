@@ -464,5 +464,7 @@ void write_structured_marker(DecodeState& state);
 void count_activity(DecodeState& state, const RuleRow* row);
 // Counts a noted message.
 void count_activity_event(ActivityCounts& counts, const ActivityEvent& event);
+// The same for events in their order.
+void count_activity_events(ActivityCounts& counts, const ActivityEvent* events, std::size_t count);
 // The name of month 1..12, "???" for any other value; names is the caller's work space.
 const char* month_name(std::uint16_t month, char (&names)[MONTH_NAMES_SIZE]);
