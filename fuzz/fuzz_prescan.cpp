@@ -2,10 +2,11 @@
 // pre-scan on one thread over the same capture: what it learns, the tones it sounds
 // and where it leaves the reader must be the same. Chunks that short put a chunk
 // border inside every pattern the fuzzer makes, and between the patterns that end
-// the pass early.
+// the pass early. A text capture's chunks start where three usual lines come
+// before a fourth, so it makes as many chunks as its lines or fewer.
 //
 // Input layout: [form][threads][chunk records][capture...]
-//   form % 2        4-byte, 6-byte
+//   form % 4        4-byte, 6-byte, three-token text, fixed-column text
 //   threads         2 + value % 7
 //   chunk records   1 + value % 16
 #include <cstddef>
@@ -51,7 +52,9 @@ bool same(const PrescanResult& a, const PrescanResult& b) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size < 3) return 0;
     Options options;
-    options.six_byte = data[0] % 2 != 0;
+    options.six_byte = data[0] % 4 == 1;
+    options.text = data[0] % 4 >= 2;
+    options.alt_text = data[0] % 4 == 3;
     const std::uint16_t threads = static_cast<std::uint16_t>(2 + data[1] % 7);
     const std::uint32_t chunk_records = 1 + data[2] % 16;
 
@@ -72,9 +75,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     close(in);
     close(out);
 
-    const std::size_t records = (size - 3) / (options.six_byte ? SIX_BYTE_RECORD : FOUR_BYTE_RECORD);
+    const std::size_t records = (size - 3) / (options.text ? 11 : options.six_byte ? SIX_BYTE_RECORD : FOUR_BYTE_RECORD);
     const std::uint32_t chunks = records > chunk_records ? static_cast<std::uint32_t>((records + chunk_records - 1) / chunk_records) : 0;
-    if (expected.chunks != 0 || got.chunks != chunks || !same(got.learned, expected.learned) ||
+    const bool chunks_right = options.text ? got.chunks <= chunks + 1 : got.chunks == chunks;
+    if (expected.chunks != 0 || !chunks_right || !same(got.learned, expected.learned) ||
         got.tones != expected.tones || got.delivered != expected.delivered || written != 0) {
         std::fprintf(stderr, "fuzz_prescan: the pre-scan shared out differs from the pre-scan on one thread\n");
         __builtin_trap();

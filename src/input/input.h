@@ -51,10 +51,10 @@ struct PrescanSharing {
 // Reads the capture (to its end, or less after a decisive pattern); a followed
 // capture only its learning window, its first learn_records records or fewer. With
 // the offsets option, the offset of each reported pattern is written to out as it is
-// met. A long binary capture in a regular file is scanned in chunks by threads (as
-// many as pass_worker_count says), with the same result and the reader left where
-// the pass on one thread leaves it; the offsets option, a followed capture and the
-// text forms keep the pass on the program's thread. sharing may be nullptr.
+// met. A long capture in a regular file is scanned in chunks by threads (as many
+// as pass_worker_count says), with the same result and the reader left where the
+// pass on one thread leaves it; the offsets option and a followed capture keep the
+// pass on the program's thread. sharing may be nullptr.
 PrescanResult prescan_capture(InputReader& reader, const Options& options, std::uint16_t out,
                               PrescanSharing* sharing = nullptr);
 

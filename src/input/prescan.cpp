@@ -7,14 +7,15 @@
 // working mask of its own, but judges channel numbers with all five kinds open, so
 // that is_channel accepts its widest range while the kind is still undecided.
 //
-// A long binary capture in a regular file is scanned in chunks by worker threads.
-// Each record is tested once, in the window it completes, so a chunk's scanner
-// first reads the three records before its chunk without testing them, and then
+// A long capture in a regular file is scanned in chunks by worker threads. Each
+// record is tested once, in the window it completes, so a chunk's scanner first
+// takes the three records before its chunk without testing them, and then
 // tests the windows completed by its own records. What only adds up (counts, kinds
 // ruled out, lanes seen) adds up across chunks; what depends on the order (the first
 // system ID, the conflict, the patterns that end the pass) each chunk notes in the
 // order it met it, and the chunks' notes are then taken in capture order, as the
 // scan on one thread would have met them.
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <new>
@@ -323,7 +324,8 @@ struct RawWindow {
 // that end the pass exclude the others in the same window.
 template <RecordForm form>
 __attribute__((noinline)) bool window_events(PrescanCounts& counts, const Options& options, std::uint16_t out,
-                                             RawWindow raw, std::uint64_t lanes, std::int64_t record_pos) {
+                                             RawWindow raw, std::uint64_t lanes, std::int64_t record_pos,
+                                             std::int64_t record_end) {
     const std::uint32_t lane_0 = static_cast<std::uint32_t>(lanes & LANE_MASK);
     const std::uint32_t lane_1 = static_cast<std::uint32_t>(lanes >> LANE_BITS & LANE_MASK);
     const std::uint32_t lane_2 = static_cast<std::uint32_t>(lanes >> (2 * LANE_BITS) & LANE_MASK);
@@ -342,11 +344,9 @@ __attribute__((noinline)) bool window_events(PrescanCounts& counts, const Option
         drop_kinds(counts, SYSKIND_0 | SYSKIND_2);
         learned.saw_320_30b = true;
     }
-    // The offset past the record that completed the window, for a chunk's note.
-    constexpr std::int64_t record_size = form == RecordForm::six_byte ? SIX_BYTE_RECORD : FOUR_BYTE_RECORD;
     if ((lane_1 & PAIR_CHANNEL_30B) != 0) {
         if (counts.chunk != nullptr) {
-            note_chunk_end(counts, true, cur.id, record_pos + record_size);
+            note_chunk_end(counts, true, cur.id, record_end);
         } else {
             choose_kind_4(learned, cur.id);
         }
@@ -356,7 +356,7 @@ __attribute__((noinline)) bool window_events(PrescanCounts& counts, const Option
     if ((lane_1 & PAIR_309_CHANNEL) != 0) {
         ++counts.count_309;
         if (counts.chunk != nullptr) {
-            note_chunk_end(counts, false, 0, record_pos + record_size);
+            note_chunk_end(counts, false, 0, record_end);
             return counts.count_309 == PATTERN_309_LIMIT;
         }
         if (counts.count_309 == PATTERN_309_LIMIT) {
@@ -449,25 +449,26 @@ ScanPlace start_place(const Options& options) {
 // above. Whole binary records are unpacked straight from the reader's buffer, where
 // the window's records are found again when a test needs them; text lines keep
 // theirs as they go.
-// Scans up to limit records from where the reader and the place stand, and leaves
-// the place after the last one scanned: true when the pass is settled. A scan that
-// abandoned() ends between two blocks of records is good for nothing.
+// Scans up to limit records from where the reader and the place stand, text lines
+// only up to the offset stop_at, and leaves the place after the last one scanned:
+// true when the pass is settled. A scan that abandoned() ends between two blocks of
+// records is good for nothing.
 template <RecordForm form, typename Abandoned>
 bool scan_span(InputReader& reader, const Options& options, std::uint16_t out, std::uint64_t limit,
-               PrescanCounts& counts, ScanPlace& place, Abandoned abandoned) {
+               PrescanCounts& counts, ScanPlace& place, Abandoned abandoned, std::int64_t stop_at = INT64_MAX) {
     // Kept in locals for the loop, which the compiler keeps in registers.
     RecentRecords recent = place.recent;
     LaneState state = place.state;
 
     // One record read the general way, or a text line, into the window; true when the
     // pass is settled.
-    const auto take = [&](std::uint64_t raw, std::uint32_t facts, std::int64_t record_pos)
+    const auto take = [&](std::uint64_t raw, std::uint32_t facts, std::int64_t record_pos, std::int64_t record_end)
                           __attribute__((always_inline)) {
         shift_in(recent, raw);
         const std::uint64_t found = move_window(state, facts);
         if (found == 0) [[likely]] return false;
         const RawWindow window{recent.older[0], recent.older[1], recent.older[2], recent.older[3]};
-        return window_events<form>(counts, options, out, window, state.lanes, record_pos);
+        return window_events<form>(counts, options, out, window, state.lanes, record_pos, record_end);
     };
 
     std::uint64_t taken = 0;
@@ -502,7 +503,8 @@ bool scan_span(InputReader& reader, const Options& options, std::uint16_t out, s
                                                record_back(record, 0)};
                         const std::int64_t record_pos =
                             reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr) + (record - first);
-                        if (window_events<form>(counts, options, out, window, state.lanes, record_pos)) {
+                        if (window_events<form>(counts, options, out, window, state.lanes, record_pos,
+                                                record_pos + static_cast<std::int64_t>(size))) {
                             settled = true;
                             record += size;
                             break;
@@ -524,7 +526,7 @@ bool scan_span(InputReader& reader, const Options& options, std::uint16_t out, s
             char bytes[size];
             if (reader_read(reader, bytes, size) != static_cast<int>(size)) break;
             ++taken;
-            settled = take(raw_of_bytes(bytes, size), facts_of_record<form>(bytes), reader.record_pos);
+            settled = take(raw_of_bytes(bytes, size), facts_of_record<form>(bytes), reader.record_pos, reader_offset(reader));
         } else {
             // Lines of ten characters, as the recorder writes them, straight from the buffer.
             const std::size_t buffered = reader_buffered(reader);
@@ -532,9 +534,12 @@ bool scan_span(InputReader& reader, const Options& options, std::uint16_t out, s
             const std::int64_t first_pos = reader.buffer_pos + static_cast<std::int64_t>(reader.read_ptr);
             std::size_t used = 0;
             std::size_t last = 0;
+            // A chunk's lines end at its border, where a line starts.
+            const std::size_t reach =
+                stop_at - first_pos < static_cast<std::int64_t>(buffered) ? static_cast<std::size_t>(stop_at - first_pos) : buffered;
             while (taken < limit) {
                 const char* const line = first + used;
-                const std::size_t bytes = text_usual_line_bytes(line, buffered - used);
+                const std::size_t bytes = text_usual_line_bytes(line, reach - used);
                 Osw word;
                 if (bytes == 0) break;
                 if (!(form == RecordForm::columns ? usual_column_fields(line, word) : usual_text_fields(line, word))) break;
@@ -542,7 +547,7 @@ bool scan_span(InputReader& reader, const Options& options, std::uint16_t out, s
                 used += bytes;
                 ++taken;
                 if (take(raw_of_fields(word), facts_of(facts_index(word.cmd, word.status), word.id),
-                         first_pos + static_cast<std::int64_t>(last))) {
+                         first_pos + static_cast<std::int64_t>(last), first_pos + static_cast<std::int64_t>(used))) {
                     settled = true;
                     break;
                 }
@@ -555,10 +560,12 @@ bool scan_span(InputReader& reader, const Options& options, std::uint16_t out, s
             }
             // A line across a refill, the end, or a line of another layout. A line
             // may leave a field unwritten: it keeps what the line before gave.
+            if (reader_offset(reader) >= stop_at) break;
             Osw word = taken > 0 ? word_of<form>(recent.older[3]) : Osw{};
             if (read_record_prescan_general(reader, options, word) != 0) break;
             ++taken;
-            settled = take(raw_of_fields(word), facts_of(facts_index(word.cmd, word.status), word.id), reader.record_pos);
+            settled = take(raw_of_fields(word), facts_of(facts_index(word.cmd, word.status), word.id), reader.record_pos,
+                           reader_offset(reader));
         }
     }
     hand_over_tally(state, counts);
@@ -608,12 +615,19 @@ constexpr std::uint64_t WINDOW_RECORDS_BEFORE = 3;
 constexpr std::uint64_t CHUNK_COUNT_LIMIT = 1 << 20;
 // The last chunk reads to the end of the input, however far the file has grown.
 constexpr std::uint64_t TO_THE_END = UINT64_MAX;
+constexpr std::int64_t TEXT_TO_THE_END = INT64_MAX;
 
 // One chunk's scan, written by the thread that scanned it and read by the program's
 // thread once every thread has ended.
 struct ChunkScan {
     std::uint64_t first = 0;     // its first record, counted from the capture's start
     std::uint64_t records = 0;   // its records, or TO_THE_END
+    // A text chunk's bytes instead: from begin to stop_at (TEXT_TO_THE_END for the
+    // last), after the records of the lines before begin, oldest first.
+    std::int64_t begin = 0;
+    std::int64_t stop_at = 0;
+    std::uint64_t before[WINDOW_RECORDS_BEFORE] = {};
+    std::uint8_t before_count = 0;
     bool scanned = false;        // scanned to its end or to its settling, every read whole
     // Its own counts, and in learned only the kinds it ruled out and whether it saw a
     // 0x320 word before 0x30B; the order-dependent rest is in found.
@@ -638,9 +652,47 @@ struct ChunkPool {
     ChunkPool(const Options& options_, std::uint16_t out_) : options(options_), out(out_) {}
 };
 
+// Notes that the chunk settled the pass, unless one before it did.
+void note_settling(ChunkPool& pool, std::size_t index) {
+    std::size_t known = pool.settling.load();
+    while (index < known && !pool.settling.compare_exchange_weak(known, index)) {
+    }
+}
+
+// Scans the text chunk with the thread's own reader: its lines before begin were
+// found whole, so only their records fill the window.
+template <RecordForm form>
+void scan_text_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
+    ChunkScan& chunk = pool.chunks[index];
+    const bool last = chunk.stop_at == TEXT_TO_THE_END;
+    const std::int64_t hint_end = last ? regular_file_size(pool.handle) : chunk.stop_at;
+    reader_init_at(reader, pool.handle, pool.start_pos, chunk.begin, hint_end);
+    ScanPlace place = start_place<form>(pool.options);
+    for (std::size_t k = 0; k < chunk.before_count; ++k) {
+        const Osw word = word_of<form>(chunk.before[k]);
+        shift_in(place.recent, chunk.before[k]);
+        move_window(place.state, facts_of(facts_index(word.cmd, word.status), word.id));
+    }
+    place.state.seen = 0;
+    place.state.tally = 0;
+
+    chunk.counts.chunk = &chunk.found;
+    const auto abandoned = [&pool, index] { return pool.settling.load(std::memory_order_relaxed) < index; };
+    const bool settled =
+        scan_span<form>(reader, pool.options, pool.out, UINT64_MAX, chunk.counts, place, abandoned, chunk.stop_at);
+    chunk.seen = place.state.seen;
+    chunk.end = reader_offset(reader);
+    chunk.scanned = reader_error(reader) == 0 && (settled || last || chunk.end == chunk.stop_at);
+    if (settled) note_settling(pool, index);
+}
+
 // Scans the chunk with the thread's own reader.
 template <RecordForm form>
 void scan_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
+    if constexpr (form == RecordForm::text || form == RecordForm::columns) {
+        scan_text_chunk<form>(pool, index, reader);
+        return;
+    }
     constexpr std::size_t size = form == RecordForm::four_byte ? FOUR_BYTE_RECORD : SIX_BYTE_RECORD;
     ChunkScan& chunk = pool.chunks[index];
     const std::uint64_t before = chunk.first < WINDOW_RECORDS_BEFORE ? chunk.first : WINDOW_RECORDS_BEFORE;
@@ -669,11 +721,7 @@ void scan_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
     chunk.seen = place.state.seen;
     chunk.end = reader_offset(reader);
     chunk.scanned = reader_error(reader) == 0 && (settled || last || chunk.end == stop);
-    if (settled) {
-        std::size_t known = pool.settling.load();
-        while (index < known && !pool.settling.compare_exchange_weak(known, index)) {
-        }
-    }
+    if (settled) note_settling(pool, index);
 }
 
 // A thread's work: the next chunk, until none is left that the pass may need. The
@@ -751,6 +799,27 @@ SharedScan merge_chunks(const ChunkPool& pool) {
     return merged;
 }
 
+// The chunks scanned: the first one by the program's thread alone, then the others
+// by it and the workers.
+template <RecordForm form>
+SharedScan scan_pool(ChunkPool& pool, unsigned workers, InputReader& own_reader) {
+    pool.next = 1;
+    scan_chunk<form>(pool, 0, own_reader);
+    if (pool.settling.load() == 0) return merge_chunks(pool);
+    // The program's thread takes chunks as well.
+    std::vector<WorkerThread*> threads;
+    const std::size_t chunk_count = pool.chunks.size();
+    const std::size_t helpers = (workers < chunk_count ? workers : chunk_count) - 1;
+    for (std::size_t i = 0; i < helpers; ++i) {
+        WorkerThread* thread = start_worker(scan_chunks_on_worker<form>, &pool);
+        if (thread == nullptr) break;
+        threads.push_back(thread);
+    }
+    scan_chunks<form>(pool, true, own_reader);
+    for (WorkerThread* thread : threads) join_worker(thread);
+    return merge_chunks(pool);
+}
+
 // The pass over a binary capture in a regular file, shared among threads; not
 // complete when the capture is not one, is too short to gain by threads, or when a
 // chunk it needed could not be read whole: the pass on one thread then reads it.
@@ -786,20 +855,108 @@ SharedScan scan_shared(const InputReader& reader, const Options& options, std::u
         pool.chunks[i].first = head + (i - 1) * chunk_records;
         pool.chunks[i].records = i + 1 < chunk_count ? chunk_records : TO_THE_END;
     }
-    pool.next = 1;
-    scan_chunk<form>(pool, 0, *own_reader);
-    if (pool.settling.load() == 0) return merge_chunks(pool);
-    // The program's thread takes chunks as well.
-    std::vector<WorkerThread*> threads;
-    const std::uint64_t helpers = (workers < chunk_count ? workers : chunk_count) - 1;
-    for (std::uint64_t i = 0; i < helpers; ++i) {
-        WorkerThread* thread = start_worker(scan_chunks_on_worker<form>, &pool);
-        if (thread == nullptr) break;
-        threads.push_back(thread);
+    return scan_pool<form>(pool, workers, *own_reader);
+}
+
+// ----- Text chunks -----
+// A text chunk begins at a line start, where the pass on one thread begins a read
+// too (a read ends at a line end, or within a line too long to copy), with three
+// lines of the usual layout before it and one at it. Those three give the window's
+// records as the pass on one thread reads them, whatever lines came before, and the
+// chunk's first line needs nothing of the lines before it. The border is looked for
+// from the chunk's nominal start on; where none lies within reach, the chunk before
+// takes in the next one.
+constexpr std::size_t TEXT_BORDER_REACH = 4096;
+// The bytes of a usual line without its CR, by which text chunks are measured.
+constexpr std::int64_t TEXT_USUAL_LINE = 11;
+
+struct TextBorder {
+    std::int64_t at = -1;  // the border's offset; -1: none within reach
+    std::uint64_t before[WINDOW_RECORDS_BEFORE] = {};
+};
+
+template <RecordForm form>
+TextBorder find_text_border(std::uint16_t handle, std::int64_t from) {
+    char bytes[TEXT_BORDER_REACH];
+    std::size_t got = 0;
+    TextBorder border;
+    // From the byte before, so that a line starting at from is found.
+    if (file_read_at(handle, bytes, sizeof bytes, from - 1, &got) != 0) return border;
+    const char* const end = bytes + got;
+    const char* lf = find_byte(bytes, got, '\n');
+    if (lf == nullptr) return border;
+    const char* line = lf + 1;
+    std::size_t usual = 0;  // usual lines in a row just before line
+    while (line < end) {
+        const auto left = static_cast<std::size_t>(end - line);
+        const std::size_t bytes_taken = text_usual_line_bytes(line, left);
+        Osw word;
+        const bool is_usual = bytes_taken != 0 && (form == RecordForm::columns ? usual_column_fields(line, word)
+                                                                                : usual_text_fields(line, word));
+        if (is_usual && usual >= WINDOW_RECORDS_BEFORE) {
+            border.at = from - 1 + (line - bytes);
+            return border;
+        }
+        if (is_usual) {
+            for (std::size_t k = 0; k + 1 < WINDOW_RECORDS_BEFORE; ++k) border.before[k] = border.before[k + 1];
+            border.before[WINDOW_RECORDS_BEFORE - 1] = raw_of_fields(word);
+            ++usual;
+            line += bytes_taken;
+            continue;
+        }
+        usual = 0;
+        lf = find_byte(line, left, '\n');
+        if (lf == nullptr) break;
+        line = lf + 1;
     }
-    scan_chunks<form>(pool, true, *own_reader);
-    for (WorkerThread* thread : threads) join_worker(thread);
-    return merge_chunks(pool);
+    return border;
+}
+
+// The pass over a text capture in a regular file, shared among threads, as
+// scan_shared does for binary records; its chunks are measured in usual lines.
+template <RecordForm form>
+SharedScan scan_shared_text(const InputReader& reader, const Options& options, std::uint16_t out) {
+    const unsigned workers = pass_worker_count(options);
+    if (workers < 2 || reader.follow != nullptr || reader_offset(reader) != reader.start_pos) return {};
+    const std::int64_t file_size = regular_file_size(reader.handle);
+    if (file_size <= reader.start_pos) return {};
+    const std::int64_t bytes = file_size - reader.start_pos;
+    const auto lines = static_cast<std::uint64_t>(bytes / TEXT_USUAL_LINE);
+    std::uint64_t chunk_records = options.prescan_chunk_records;
+    if (chunk_records == 0) {
+        if (lines < 2 * CHUNK_RECORDS_LEAST) return {};
+        chunk_records = lines / (workers * CHUNKS_A_WORKER);
+        if (chunk_records < CHUNK_RECORDS_LEAST) chunk_records = CHUNK_RECORDS_LEAST;
+        if (chunk_records > CHUNK_RECORDS_MOST) chunk_records = CHUNK_RECORDS_MOST;
+    }
+    const std::uint64_t head = options.prescan_chunk_records != 0 || chunk_records < HEAD_RECORDS ? chunk_records : HEAD_RECORDS;
+    const auto head_bytes = static_cast<std::int64_t>(head) * TEXT_USUAL_LINE;
+    const auto chunk_bytes = static_cast<std::int64_t>(chunk_records) * TEXT_USUAL_LINE;
+    if (bytes <= head_bytes) return {};
+    const std::uint64_t nominal_count = 1 + static_cast<std::uint64_t>((bytes - head_bytes + chunk_bytes - 1) / chunk_bytes);
+    if (nominal_count > CHUNK_COUNT_LIMIT) return {};
+    const std::unique_ptr<InputReader> own_reader(new (std::nothrow) InputReader);
+    if (own_reader == nullptr) return {};
+
+    ChunkPool pool(options, out);
+    pool.handle = reader.handle;
+    pool.start_pos = reader.start_pos;
+    pool.chunks.emplace_back();
+    pool.chunks[0].begin = reader.start_pos;
+    for (std::uint64_t i = 1; i < nominal_count; ++i) {
+        const std::int64_t nominal = reader.start_pos + head_bytes + static_cast<std::int64_t>(i - 1) * chunk_bytes;
+        if (nominal <= pool.chunks.back().begin) continue;
+        const TextBorder border = find_text_border<form>(reader.handle, nominal);
+        if (border.at <= pool.chunks.back().begin || border.at >= file_size) continue;
+        pool.chunks.back().stop_at = border.at;
+        ChunkScan& chunk = pool.chunks.emplace_back();
+        chunk.begin = border.at;
+        std::copy(std::begin(border.before), std::end(border.before), chunk.before);
+        chunk.before_count = WINDOW_RECORDS_BEFORE;
+    }
+    pool.chunks.back().stop_at = TEXT_TO_THE_END;
+    if (pool.chunks.size() < 2) return {};
+    return scan_pool<form>(pool, workers, *own_reader);
 }
 
 }  // namespace
@@ -807,12 +964,16 @@ SharedScan scan_shared(const InputReader& reader, const Options& options, std::u
 PrescanResult prescan_capture(InputReader& reader, const Options& options, std::uint16_t out, PrescanSharing* sharing) {
     if (sharing != nullptr) sharing->chunks = 0;
     // The offset reports are written as the pass meets them, and a followed capture
-    // is read once, as it comes: both keep to one thread, as do text lines, whose
-    // borders a chunk could not find without reading the lines before it.
+    // is read once, as it comes: both keep to one thread.
     const RecordForm form = record_form(options);
-    if (!options.offsets && !options.follow && (form == RecordForm::four_byte || form == RecordForm::six_byte)) {
-        const SharedScan shared = form == RecordForm::four_byte ? scan_shared<RecordForm::four_byte>(reader, options, out)
-                                                                : scan_shared<RecordForm::six_byte>(reader, options, out);
+    if (!options.offsets && !options.follow) {
+        SharedScan shared;
+        switch (form) {
+        case RecordForm::four_byte: shared = scan_shared<RecordForm::four_byte>(reader, options, out); break;
+        case RecordForm::six_byte: shared = scan_shared<RecordForm::six_byte>(reader, options, out); break;
+        case RecordForm::text: shared = scan_shared_text<RecordForm::text>(reader, options, out); break;
+        case RecordForm::columns: shared = scan_shared_text<RecordForm::columns>(reader, options, out); break;
+        }
         if (shared.complete) {
             if (sharing != nullptr) sharing->chunks = shared.chunks;
             // Where the pass on one thread would have stopped reading.

@@ -631,7 +631,10 @@ void assert_same_learned(const PrescanResult& got, const PrescanResult& expected
     ASSERT_EQ(got.kind_mask, expected.kind_mask);
 }
 
-void expect_chunked_same(const std::string& capture, ScanSetup setup) {
+// A text capture's chunks start only after three lines of the usual layout, so
+// there are as many as its records make or fewer; shared, when given, counts the
+// runs that were shared out.
+void expect_chunked_same(const std::string& capture, ScanSetup setup, std::size_t* shared = nullptr) {
     setup.threads = 1;
     const Scanned expected = scan(capture, setup);
     const PrescanResult learned = last;
@@ -643,10 +646,16 @@ void expect_chunked_same(const std::string& capture, ScanSetup setup) {
         setup.threads = run.threads;
         setup.chunk_records = run.chunk_records;
         const Scanned scanned = scan(capture, setup);
-        const std::size_t records = capture.size() / record_size;
-        // Shared out whenever the capture makes two chunks, so that the comparison
-        // is one with the chunks.
-        ASSERT_EQ(scanned.chunks, records > run.chunk_records ? (records + run.chunk_records - 1) / run.chunk_records : 0);
+        const std::size_t records = capture.size() / (setup.text ? 11 : record_size);
+        const std::size_t chunks = records > run.chunk_records ? (records + run.chunk_records - 1) / run.chunk_records : 0;
+        if (setup.text) {
+            ASSERT_LE(scanned.chunks, chunks + 1);
+        } else {
+            // Shared out whenever the capture makes two chunks, so that the comparison
+            // is one with the chunks.
+            ASSERT_EQ(scanned.chunks, chunks);
+        }
+        if (shared != nullptr && scanned.chunks != 0) ++*shared;
         ASSERT_NO_FATAL_FAILURE(assert_same_learned(last, learned));
         ASSERT_EQ(tone_calls, tones);
         if (tones != 0) {
@@ -671,6 +680,55 @@ TEST_F(Prescan, ChunksGiveWhatOneThreadGives) {
         expect_chunked_same(capture, setup);
         if (HasFatalFailure()) return;
     }
+}
+
+// The words of 4-byte records as text lines of the usual layout.
+std::string as_text(const std::string& records, bool columns) {
+    std::string text;
+    char line[16];
+    for (std::size_t i = 0; i + 4 <= records.size(); i += 4) {
+        const unsigned flags = static_cast<unsigned char>(records[i]) | static_cast<unsigned char>(records[i + 1]) << 8;
+        const unsigned id = static_cast<unsigned char>(records[i + 2]) | static_cast<unsigned char>(records[i + 3]) << 8;
+        const unsigned cmd = flags >> 6 & 0x3FF;
+        const char g = (flags & 0x20) != 0 ? 'G' : 'I';
+        if (columns) {
+            std::snprintf(line, sizeof line, "%04X %c %03X\n", id, g, cmd);
+        } else {
+            std::snprintf(line, sizeof line, "%c %03X %04X\n", g, cmd, id);
+        }
+        text += line;
+    }
+    return text;
+}
+
+// Text lines of every layout, lines too long to copy whole (whose rest the pass
+// reads as a line of its own, a usual one here) and bytes before the capture: a
+// chunk border falls only where three usual lines come before a fourth.
+TEST_F(Prescan, TextChunksGiveWhatOneThreadGives) {
+    std::mt19937 random(16);
+    std::size_t shared = 0;
+    for (int round = 0; round < 1500; ++round) {
+        ScanSetup setup;
+        setup.text = true;
+        setup.columns = random() % 2 != 0;
+        if (random() % 8 == 0) setup.before = 1 + random() % 9;
+        const std::string lines = text_capture(random_words(random, false), setup.columns, random);
+        std::string capture;
+        for (std::size_t at = 0; at < lines.size();) {
+            std::size_t end = lines.find('\n', at);
+            end = end == std::string::npos ? lines.size() : end + 1;
+            if (random() % 30 == 0) {
+                capture += std::string(100 + random() % 60, 'x') + (random() % 2 != 0 ? "G 308 2A5C\n" : "\n");
+            }
+            capture += lines.substr(at, end - at);
+            at = end;
+        }
+        SCOPED_TRACE("round " + std::to_string(round));
+        expect_chunked_same(capture, setup, &shared);
+        if (HasFatalFailure()) return;
+    }
+    // Most runs find borders; were none found, nothing above compared chunks.
+    EXPECT_GT(shared, 1500u * std::size(chunked_runs) / 2);
 }
 
 // The patterns whose order matters, moved along the chunk borders one record at a
@@ -716,6 +774,11 @@ TEST_F(Prescan, PatternsAcrossChunkBordersGiveWhatOneThreadGives) {
             SCOPED_TRACE("after " + std::to_string(shift) + " idle words");
             expect_chunked_same(repeat(idle, shift) + c.capture, {});
             if (HasFatalFailure()) return;
+            for (const bool columns : {false, true}) {
+                SCOPED_TRACE(columns ? "fixed columns" : "three tokens");
+                expect_chunked_same(as_text(repeat(idle, shift) + c.capture, columns), {.text = true, .columns = columns});
+                if (HasFatalFailure()) return;
+            }
         }
     }
 }
@@ -780,8 +843,8 @@ TEST_F(Prescan, SixByteChunksGiveWhatOneThreadGives) {
     }
 }
 
-// The offsets option, a followed capture and the text forms keep to one thread, as
-// does a capture too short for its chunks.
+// The offsets option and a followed capture keep to one thread, as does a capture
+// too short for its chunks, and a text capture without three usual lines in a row.
 TEST_F(Prescan, SomePassesKeepToOneThread) {
     const std::string capture = repeat(system_words(0x2A5C) + idle, 40);
     const struct {
@@ -791,7 +854,9 @@ TEST_F(Prescan, SomePassesKeepToOneThread) {
     } cases[] = {
         {"offsets", {.offsets = true, .threads = 4, .chunk_records = 2}, capture},
         {"followed", {.learn = 100, .threads = 4, .chunk_records = 2}, capture},
-        {"text", {.text = true, .threads = 4, .chunk_records = 2}, repeat("I 2F8 0000\n", 100)},
+        {"text, usual lines two in a row", {.text = true, .threads = 4, .chunk_records = 2},
+         repeat("I 2F8 0000\nG 2F8 0000\n  I 2F8 0000\n", 40)},
+        {"text, followed", {.learn = 100, .text = true, .threads = 4, .chunk_records = 2}, repeat("I 2F8 0000\n", 100)},
         {"one thread", {.threads = 1, .chunk_records = 2}, capture},
         {"one chunk", {.threads = 4, .chunk_records = 1000}, capture},
         {"short, chunks chosen", {.threads = 4}, capture},
