@@ -169,18 +169,33 @@ inline std::size_t text_usual_line_bytes(const char* p, std::size_t buffered) {
     return 0;
 }
 
+// The value of n hex digits; bad takes every digit's table value or-ed, above 15
+// when one was none. Step by step, so that only the sums are kept: with each digit
+// kept apart the compiler put some on the stack as bytes and read them back wider,
+// which waits for the stores (a tenth of the decoding of a text capture).
+inline unsigned text_hex_value(const char* p, unsigned n, unsigned& bad) {
+    unsigned value = 0;
+    for (unsigned k = 0; k < n; ++k) {
+        const unsigned digit = text_hex_digit(p[k]);
+        bad |= digit;
+        value = value << 4 | digit;
+    }
+    return value;
+}
+
 // "G 308 2A5C": one character, single blanks, three and four hex digits, as the
 // recorder and the generator write every line: the fields of these ten characters
 // (true), or false for any others, which the general reading takes apart instead
 // (and finds the same three tokens in these).
 inline bool usual_text_fields(const char* p, Osw& slot) {
     if (p[1] != ' ' || p[5] != ' ' || p[0] == 0 || char_is(p[0], CC_SPACE)) return false;
-    const unsigned c0 = text_hex_digit(p[2]), c1 = text_hex_digit(p[3]), c2 = text_hex_digit(p[4]);
-    const unsigned i0 = text_hex_digit(p[6]), i1 = text_hex_digit(p[7]), i2 = text_hex_digit(p[8]), i3 = text_hex_digit(p[9]);
-    if ((c0 | c1 | c2 | i0 | i1 | i2 | i3) > 15) return false;
-    slot.id = static_cast<std::uint16_t>(i0 << 12 | i1 << 8 | i2 << 4 | i3);
-    slot.cmd = static_cast<std::uint16_t>(c0 << 8 | c1 << 4 | c2);
-    slot.status = p[0] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
+    unsigned bad = 0;
+    const unsigned cmd = text_hex_value(p + 2, 3, bad);
+    const unsigned id = text_hex_value(p + 6, 4, bad);
+    if (bad > 15) return false;
+    // In one store, as the decode pass copies the word whole right after.
+    osw_store(slot, static_cast<std::uint16_t>(cmd), static_cast<std::uint16_t>(id),
+              p[0] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL, slot.gap_kind);
     return true;
 }
 
@@ -188,12 +203,12 @@ inline bool usual_text_fields(const char* p, Osw& slot) {
 // the fixed-column form as the generator writes it.
 inline bool usual_column_fields(const char* p, Osw& slot) {
     if (p[4] != ' ' || p[6] != ' ' || (p[5] != 'G' && p[5] != 'I')) return false;
-    const unsigned i0 = text_hex_digit(p[0]), i1 = text_hex_digit(p[1]), i2 = text_hex_digit(p[2]), i3 = text_hex_digit(p[3]);
-    const unsigned c0 = text_hex_digit(p[7]), c1 = text_hex_digit(p[8]), c2 = text_hex_digit(p[9]);
-    if ((c0 | c1 | c2 | i0 | i1 | i2 | i3) > 15) return false;
-    slot.id = static_cast<std::uint16_t>(i0 << 12 | i1 << 8 | i2 << 4 | i3);
-    slot.cmd = static_cast<std::uint16_t>(c0 << 8 | c1 << 4 | c2);
-    slot.status = p[5] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL;
+    unsigned bad = 0;
+    const unsigned id = text_hex_value(p, 4, bad);
+    const unsigned cmd = text_hex_value(p + 7, 3, bad);
+    if (bad > 15) return false;
+    osw_store(slot, static_cast<std::uint16_t>(cmd), static_cast<std::uint16_t>(id),
+              p[5] == 'G' ? STATUS_GROUP : STATUS_INDIVIDUAL, slot.gap_kind);
     return true;
 }
 

@@ -540,7 +540,7 @@ bool scan_span(InputReader& reader, const Options& options, std::uint16_t out, s
             while (taken < limit) {
                 const char* const line = first + used;
                 const std::size_t bytes = text_usual_line_bytes(line, reach - used);
-                Osw word;
+                Osw word{};
                 if (bytes == 0) break;
                 if (!(form == RecordForm::columns ? usual_column_fields(line, word) : usual_text_fields(line, word))) break;
                 last = used;
@@ -890,7 +890,7 @@ TextBorder find_text_border(std::uint16_t handle, std::int64_t from) {
     while (line < end) {
         const auto left = static_cast<std::size_t>(end - line);
         const std::size_t bytes_taken = text_usual_line_bytes(line, left);
-        Osw word;
+        Osw word{};
         const bool is_usual = bytes_taken != 0 && (form == RecordForm::columns ? usual_column_fields(line, word)
                                                                                 : usual_text_fields(line, word));
         if (is_usual && usual >= WINDOW_RECORDS_BEFORE) {
