@@ -649,7 +649,8 @@ struct ChunkPool {
     // so no chunk after it is needed.
     std::atomic<std::size_t> settling{SIZE_MAX};
 
-    ChunkPool(const Options& options_, std::uint16_t out_) : options(options_), out(out_) {}
+    ChunkPool(const Options& options_, std::uint16_t out_, const InputReader& reader)
+        : options(options_), out(out_), handle(reader.handle), start_pos(reader.start_pos) {}
 };
 
 // Notes that the chunk settled the pass, unless one before it did.
@@ -800,9 +801,13 @@ SharedScan merge_chunks(const ChunkPool& pool) {
 }
 
 // The chunks scanned: the first one by the program's thread alone, then the others
-// by it and the workers.
+// by it and the workers. Without the memory for a reader, the pass on one thread
+// reads the capture.
 template <RecordForm form>
-SharedScan scan_pool(ChunkPool& pool, unsigned workers, InputReader& own_reader) {
+SharedScan scan_pool(ChunkPool& pool, unsigned workers) {
+    const std::unique_ptr<InputReader> reader(new (std::nothrow) InputReader);
+    if (reader == nullptr) return {};
+    InputReader& own_reader = *reader;
     pool.next = 1;
     scan_chunk<form>(pool, 0, own_reader);
     if (pool.settling.load() == 0) return merge_chunks(pool);
@@ -820,6 +825,35 @@ SharedScan scan_pool(ChunkPool& pool, unsigned workers, InputReader& own_reader)
     return merge_chunks(pool);
 }
 
+// The capture's file size when the pass may be shared out among the workers (two
+// or more, a regular file read from the capture's start, not followed); else -1.
+std::int64_t shareable_file_size(const InputReader& reader, unsigned workers) {
+    if (workers < 2 || reader.follow != nullptr || reader_offset(reader) != reader.start_pos) return -1;
+    const std::int64_t file_size = regular_file_size(reader.handle);
+    return file_size > reader.start_pos ? file_size : -1;
+}
+
+// The records of a chunk and of the first one.
+struct ChunkSizes {
+    std::uint64_t records = 0;
+    std::uint64_t head = 0;
+};
+// The sizes for a capture of this many records; false when it is too short to
+// gain by threads.
+bool choose_chunk_sizes(const Options& options, unsigned workers, std::uint64_t records, ChunkSizes& sizes) {
+    std::uint64_t chunk_records = options.prescan_chunk_records;
+    if (chunk_records == 0) {
+        if (records < 2 * CHUNK_RECORDS_LEAST) return false;
+        chunk_records = records / (workers * CHUNKS_A_WORKER);
+        if (chunk_records < CHUNK_RECORDS_LEAST) chunk_records = CHUNK_RECORDS_LEAST;
+        if (chunk_records > CHUNK_RECORDS_MOST) chunk_records = CHUNK_RECORDS_MOST;
+    }
+    // A test's tiny chunks are all of one size.
+    sizes.records = chunk_records;
+    sizes.head = options.prescan_chunk_records != 0 || chunk_records < HEAD_RECORDS ? chunk_records : HEAD_RECORDS;
+    return records > sizes.head;
+}
+
 // The pass over a binary capture in a regular file, shared among threads; not
 // complete when the capture is not one, is too short to gain by threads, or when a
 // chunk it needed could not be read whole: the pass on one thread then reads it.
@@ -827,35 +861,24 @@ template <RecordForm form>
 SharedScan scan_shared(const InputReader& reader, const Options& options, std::uint16_t out) {
     constexpr std::int64_t size = form == RecordForm::four_byte ? FOUR_BYTE_RECORD : SIX_BYTE_RECORD;
     const unsigned workers = pass_worker_count(options);
-    if (workers < 2 || reader.follow != nullptr || reader_offset(reader) != reader.start_pos) return {};
-    const std::int64_t file_size = regular_file_size(reader.handle);
-    if (file_size <= reader.start_pos) return {};
+    const std::int64_t file_size = shareable_file_size(reader, workers);
+    if (file_size < 0) return {};
     const auto records = static_cast<std::uint64_t>((file_size - reader.start_pos) / size);
-    std::uint64_t chunk_records = options.prescan_chunk_records;
-    if (chunk_records == 0) {
-        if (records < 2 * CHUNK_RECORDS_LEAST) return {};
-        chunk_records = records / (workers * CHUNKS_A_WORKER);
-        if (chunk_records < CHUNK_RECORDS_LEAST) chunk_records = CHUNK_RECORDS_LEAST;
-        if (chunk_records > CHUNK_RECORDS_MOST) chunk_records = CHUNK_RECORDS_MOST;
-    }
-    // A test's tiny chunks are all of one size.
-    const std::uint64_t head = options.prescan_chunk_records != 0 || chunk_records < HEAD_RECORDS ? chunk_records : HEAD_RECORDS;
-    if (records <= head) return {};
+    ChunkSizes sizes;
+    if (!choose_chunk_sizes(options, workers, records, sizes)) return {};
+    const std::uint64_t chunk_records = sizes.records;
+    const std::uint64_t head = sizes.head;
     const std::uint64_t chunk_count = 1 + (records - head + chunk_records - 1) / chunk_records;
     if (chunk_count > CHUNK_COUNT_LIMIT) return {};
-    const std::unique_ptr<InputReader> own_reader(new (std::nothrow) InputReader);
-    if (own_reader == nullptr) return {};
 
-    ChunkPool pool(options, out);
-    pool.handle = reader.handle;
-    pool.start_pos = reader.start_pos;
+    ChunkPool pool(options, out, reader);
     pool.chunks.resize(chunk_count);
     pool.chunks[0].records = head;
     for (std::uint64_t i = 1; i < chunk_count; ++i) {
         pool.chunks[i].first = head + (i - 1) * chunk_records;
         pool.chunks[i].records = i + 1 < chunk_count ? chunk_records : TO_THE_END;
     }
-    return scan_pool<form>(pool, workers, *own_reader);
+    return scan_pool<form>(pool, workers);
 }
 
 // ----- Text chunks -----
@@ -917,30 +940,17 @@ TextBorder find_text_border(std::uint16_t handle, std::int64_t from) {
 template <RecordForm form>
 SharedScan scan_shared_text(const InputReader& reader, const Options& options, std::uint16_t out) {
     const unsigned workers = pass_worker_count(options);
-    if (workers < 2 || reader.follow != nullptr || reader_offset(reader) != reader.start_pos) return {};
-    const std::int64_t file_size = regular_file_size(reader.handle);
-    if (file_size <= reader.start_pos) return {};
+    const std::int64_t file_size = shareable_file_size(reader, workers);
+    if (file_size < 0) return {};
     const std::int64_t bytes = file_size - reader.start_pos;
-    const auto lines = static_cast<std::uint64_t>(bytes / TEXT_USUAL_LINE);
-    std::uint64_t chunk_records = options.prescan_chunk_records;
-    if (chunk_records == 0) {
-        if (lines < 2 * CHUNK_RECORDS_LEAST) return {};
-        chunk_records = lines / (workers * CHUNKS_A_WORKER);
-        if (chunk_records < CHUNK_RECORDS_LEAST) chunk_records = CHUNK_RECORDS_LEAST;
-        if (chunk_records > CHUNK_RECORDS_MOST) chunk_records = CHUNK_RECORDS_MOST;
-    }
-    const std::uint64_t head = options.prescan_chunk_records != 0 || chunk_records < HEAD_RECORDS ? chunk_records : HEAD_RECORDS;
-    const auto head_bytes = static_cast<std::int64_t>(head) * TEXT_USUAL_LINE;
-    const auto chunk_bytes = static_cast<std::int64_t>(chunk_records) * TEXT_USUAL_LINE;
-    if (bytes <= head_bytes) return {};
+    ChunkSizes sizes;
+    if (!choose_chunk_sizes(options, workers, static_cast<std::uint64_t>(bytes / TEXT_USUAL_LINE), sizes)) return {};
+    const auto head_bytes = static_cast<std::int64_t>(sizes.head) * TEXT_USUAL_LINE;
+    const auto chunk_bytes = static_cast<std::int64_t>(sizes.records) * TEXT_USUAL_LINE;
     const std::uint64_t nominal_count = 1 + static_cast<std::uint64_t>((bytes - head_bytes + chunk_bytes - 1) / chunk_bytes);
     if (nominal_count > CHUNK_COUNT_LIMIT) return {};
-    const std::unique_ptr<InputReader> own_reader(new (std::nothrow) InputReader);
-    if (own_reader == nullptr) return {};
 
-    ChunkPool pool(options, out);
-    pool.handle = reader.handle;
-    pool.start_pos = reader.start_pos;
+    ChunkPool pool(options, out, reader);
     pool.chunks.emplace_back();
     pool.chunks[0].begin = reader.start_pos;
     for (std::uint64_t i = 1; i < nominal_count; ++i) {
@@ -956,7 +966,7 @@ SharedScan scan_shared_text(const InputReader& reader, const Options& options, s
     }
     pool.chunks.back().stop_at = TEXT_TO_THE_END;
     if (pool.chunks.size() < 2) return {};
-    return scan_pool<form>(pool, workers, *own_reader);
+    return scan_pool<form>(pool, workers);
 }
 
 }  // namespace
