@@ -648,6 +648,12 @@ struct ChunkPool {
     // The first chunk that settles the pass on its own: the pass ends there or before,
     // so no chunk after it is needed.
     std::atomic<std::size_t> settling{SIZE_MAX};
+    // One reader a worker, made by the program's thread: one that a worker made
+    // came from a heap of that thread's own, whose pages (about 70 kB a thread)
+    // stayed resident after the pass, where the program's heap hands the same
+    // memory to the decoding pass's readers.
+    std::vector<std::unique_ptr<InputReader>> readers;
+    std::atomic<std::size_t> next_reader{0};
 
     ChunkPool(const Options& options_, std::uint16_t out_, const InputReader& reader)
         : options(options_), out(out_), handle(reader.handle), start_pos(reader.start_pos) {}
@@ -740,10 +746,8 @@ void scan_chunks(ChunkPool& pool, bool program_thread, InputReader& reader) {
 
 template <RecordForm form>
 void scan_chunks_on_worker(void* context) {
-    // A reader of its own for each thread; without the memory for one, the thread
-    // leaves the chunks to the others.
-    const std::unique_ptr<InputReader> reader(new (std::nothrow) InputReader);
-    if (reader != nullptr) scan_chunks<form>(*static_cast<ChunkPool*>(context), false, *reader);
+    ChunkPool& pool = *static_cast<ChunkPool*>(context);
+    scan_chunks<form>(pool, false, *pool.readers[pool.next_reader.fetch_add(1)]);
 }
 
 // What the pass learned from the chunks, taken in capture order.
@@ -815,7 +819,13 @@ SharedScan scan_pool(ChunkPool& pool, unsigned workers) {
     std::vector<WorkerThread*> threads;
     const std::size_t chunk_count = pool.chunks.size();
     const std::size_t helpers = (workers < chunk_count ? workers : chunk_count) - 1;
+    // Without the memory for a reader, the chunks are left to fewer threads.
     for (std::size_t i = 0; i < helpers; ++i) {
+        std::unique_ptr<InputReader> helper_reader(new (std::nothrow) InputReader);
+        if (helper_reader == nullptr) break;
+        pool.readers.push_back(std::move(helper_reader));
+    }
+    for (std::size_t i = 0; i < pool.readers.size(); ++i) {
         WorkerThread* thread = start_worker(scan_chunks_on_worker<form>, &pool);
         if (thread == nullptr) break;
         threads.push_back(thread);
