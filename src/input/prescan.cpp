@@ -623,11 +623,11 @@ struct ChunkScan {
     std::uint64_t first = 0;     // its first record, counted from the capture's start
     std::uint64_t records = 0;   // its records, or TO_THE_END
     // A text chunk's bytes instead: from begin to stop_at (TEXT_TO_THE_END for the
-    // last), after the records of the lines before begin, oldest first.
+    // last), after the records of the lines before begin, oldest first (none before
+    // the first chunk).
     std::int64_t begin = 0;
     std::int64_t stop_at = 0;
     std::uint64_t before[WINDOW_RECORDS_BEFORE] = {};
-    std::uint8_t before_count = 0;
     bool scanned = false;        // scanned to its end or to its settling, every read whole
     // Its own counts, and in learned only the kinds it ruled out and whether it saw a
     // 0x320 word before 0x30B; the order-dependent rest is in found.
@@ -675,7 +675,8 @@ void scan_text_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
     const std::int64_t hint_end = last ? regular_file_size(pool.handle) : chunk.stop_at;
     reader_init_at(reader, pool.handle, pool.start_pos, chunk.begin, hint_end);
     ScanPlace place = start_place<form>(pool.options);
-    for (std::size_t k = 0; k < chunk.before_count; ++k) {
+    const std::size_t before = index == 0 ? 0 : WINDOW_RECORDS_BEFORE;
+    for (std::size_t k = 0; k < before; ++k) {
         const Osw word = word_of<form>(chunk.before[k]);
         shift_in(place.recent, chunk.before[k]);
         move_window(place.state, facts_of(facts_index(word.cmd, word.status), word.id));
@@ -693,13 +694,9 @@ void scan_text_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
     if (settled) note_settling(pool, index);
 }
 
-// Scans the chunk with the thread's own reader.
+// Scans the binary chunk with the thread's own reader.
 template <RecordForm form>
-void scan_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
-    if constexpr (form == RecordForm::text || form == RecordForm::columns) {
-        scan_text_chunk<form>(pool, index, reader);
-        return;
-    }
+void scan_binary_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
     constexpr std::size_t size = form == RecordForm::four_byte ? FOUR_BYTE_RECORD : SIX_BYTE_RECORD;
     ChunkScan& chunk = pool.chunks[index];
     const std::uint64_t before = chunk.first < WINDOW_RECORDS_BEFORE ? chunk.first : WINDOW_RECORDS_BEFORE;
@@ -729,6 +726,15 @@ void scan_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
     chunk.end = reader_offset(reader);
     chunk.scanned = reader_error(reader) == 0 && (settled || last || chunk.end == stop);
     if (settled) note_settling(pool, index);
+}
+
+template <RecordForm form>
+void scan_chunk(ChunkPool& pool, std::size_t index, InputReader& reader) {
+    if constexpr (form == RecordForm::text || form == RecordForm::columns) {
+        scan_text_chunk<form>(pool, index, reader);
+    } else {
+        scan_binary_chunk<form>(pool, index, reader);
+    }
 }
 
 // A thread's work: the next chunk, until none is left that the pass may need. The
@@ -972,7 +978,6 @@ SharedScan scan_shared_text(const InputReader& reader, const Options& options, s
         ChunkScan& chunk = pool.chunks.emplace_back();
         chunk.begin = border.at;
         std::copy(std::begin(border.before), std::end(border.before), chunk.before);
-        chunk.before_count = WINDOW_RECORDS_BEFORE;
     }
     pool.chunks.back().stop_at = TEXT_TO_THE_END;
     if (pool.chunks.size() < 2) return {};
