@@ -452,6 +452,8 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
     pool.start_pos = reader.start_pos;
     pool.record_size = record_size;
     for (unsigned i = 0; i < workers + PARTS_AHEAD; ++i) pool.parts.push_back(std::make_unique<Part>(setup));
+    // Not value-initialised: zeroing a reader's buffer would make all of it resident,
+    // where a worker's reads touch a few kilobytes of it.
     for (unsigned i = 0; i < workers; ++i) pool.readers.push_back(std::unique_ptr<InputReader>(new InputReader));
     for (unsigned i = 0; i < workers; ++i) {
         WorkerThread* worker = start_worker(run_worker, &pool);
