@@ -182,6 +182,8 @@ bool decode_records(DecodeState& state, InputReader& reader, std::int64_t stop) 
 }
 
 void decode_pass(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {
+    // An alert's bell is heard as it comes only where the capture is followed live.
+    const HeldErrors held(!setup.options.follow && reader.follow == nullptr);
     if (decode_in_parallel(reader, setup, facts)) return;
     start_pass_facts(facts, setup);
     DecodeState state(setup, facts);

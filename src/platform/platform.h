@@ -283,6 +283,27 @@ void output_capture(OutputCapture* capture);
 // Puts the capture's bytes and tones out in their order, as if written now; the
 // bytes of a large run go out straight from the capture. 0, or 1 when a write failed.
 int output_replay(const OutputCapture& capture);
+// While on, bytes for standard error wait in a small buffer of their own and go out
+// a buffer at a time, if standard error leads to another file than standard output
+// (where both lead to one file, their order shows, and nothing waits). For the
+// decoding of a capture that is not followed live, whose alerts would otherwise cost
+// a write a bell. Off writes what waits, as do output_flush and the end on a signal.
+void output_hold_errors(bool on);
+// output_hold_errors for a scope, when on.
+class HeldErrors {
+public:
+    explicit HeldErrors(bool on) : on_(on) {
+        if (on_) output_hold_errors(true);
+    }
+    ~HeldErrors() {
+        if (on_) output_hold_errors(false);
+    }
+    HeldErrors(const HeldErrors&) = delete;
+    HeldErrors& operator=(const HeldErrors&) = delete;
+
+private:
+    bool on_;
+};
 
 // ===== Worker threads =====
 struct WorkerThread;

@@ -58,39 +58,15 @@ void act_on_end_signal() { check_end_signal(); }
 
 int output_replay(const OutputCapture& from) {
     bool ok = true;
-    // When standard error is a file of its own, its bytes of the capture (the bells
-    // of its alerts) go out in one write after the others rather than one write a
-    // bell: each file receives the same bytes, and no order between them shows.
-    const bool errors_apart = output_errors_apart(HANDLE_STDOUT);
-    char errors[4096];
-    std::size_t errors_held = 0;
-    const auto put_errors = [&]() {
-        if (errors_held > 0) ok = output_write_run(HANDLE_STDERR, errors, errors_held) && ok;
-        errors_held = 0;
-    };
     for (std::size_t i = 0; i < from.segment_count; ++i) {
         const CaptureSegment& segment = from.segments[i];
         if (segment.handle == CAPTURE_TONE) {
-            put_errors();
             tone(segment.frequency, segment.hundredths);
             continue;
         }
         const std::size_t end = i + 1 < from.segment_count ? from.segments[i + 1].start : from.used;
-        const char* const data = from.bytes + segment.start;
-        const std::size_t n = end - segment.start;
-        if (segment.handle == HANDLE_STDERR && errors_apart) {
-            if (n > sizeof errors - errors_held) put_errors();
-            if (n <= sizeof errors) {
-                std::memcpy(errors + errors_held, data, n);
-                errors_held += n;
-                continue;
-            }
-        } else if (segment.handle != HANDLE_STDOUT) {
-            put_errors();
-        }
-        ok = output_write_run(segment.handle, data, n) && ok;
+        ok = output_write_run(segment.handle, from.bytes + segment.start, end - segment.start) && ok;
     }
-    put_errors();
     check_end_signal();
     return ok ? 0 : 1;
 }

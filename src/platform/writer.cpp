@@ -25,6 +25,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 
 #include "platform/platform.h"
@@ -54,6 +55,14 @@ struct Output {
     char* bytes;  // the buffer being filled, one of output_buffers
 };
 Output output = {HANDLE_STDOUT, 0, false, false, false, output_buffers[0]};
+
+// Bytes for standard error that wait while output_hold_errors is on.
+struct WaitingErrors {
+    bool on;
+    std::size_t used;
+    char bytes[4096];
+};
+WaitingErrors held_errors = {false, 0, {}};
 
 // The thread that writes full buffers, and the one buffer handed to it. Made once
 // and never destroyed: the thread waits on it until the process ends.
@@ -120,13 +129,20 @@ int output_to_file = -1;
 
 void capture_text(OutputCapture& into, std::uint16_t handle, const char* text);
 
+// Linux's null device, whatever its name: what goes into it is kept nowhere.
+bool is_null_device(const struct stat& info) {
+    return S_ISCHR(info.st_mode) && major(info.st_rdev) == 1 && minor(info.st_rdev) == 3;
+}
+
 // A descriptor that cannot be examined counts as a file of its own, so a message
-// still goes wherever it can.
+// still goes wherever it can. Both in the null device count as apart as well: no
+// order between them is kept anywhere, and keeping it cost two writes an alert.
 int test_redirection() {
     struct stat out_info;
     struct stat err_info;
     if (fstat(platform_fd(HANDLE_STDOUT), &out_info) != 0) return 1;
     if (fstat(platform_fd(HANDLE_STDERR), &err_info) != 0) return 1;
+    if (is_null_device(out_info)) return 1;
     return out_info.st_dev == err_info.st_dev && out_info.st_ino == err_info.st_ino ? 0 : 1;
 }
 
@@ -259,9 +275,26 @@ std::size_t finished_lines() {
     return 0;
 }
 
+// Writes what waits for standard error. False when the write failed.
+bool release_held_errors() {
+    if (held_errors.used == 0) return true;
+    const bool ok = platform_write_all(platform_fd(HANDLE_STDERR), held_errors.bytes, held_errors.used);
+    held_errors.used = 0;
+    return ok;
+}
+
 // Bytes to the handle, in writing order with everything else. False when a write
 // that this needed failed.
 bool emit(std::uint16_t handle, const char* data, std::size_t n) {
+    if (handle == HANDLE_STDERR && held_errors.on) {
+        const bool ok = n > sizeof held_errors.bytes - held_errors.used ? release_held_errors() : true;
+        if (n <= sizeof held_errors.bytes) {
+            std::memcpy(held_errors.bytes + held_errors.used, data, n);
+            held_errors.used += n;
+            return ok;
+        }
+        return platform_write_all(platform_fd(HANDLE_STDERR), data, n) && ok;
+    }
     if (handle == HANDLE_STDERR) {
         const bool flushed = goes_before_errors() ? write_out(output.used) : true;
         return platform_write_all(platform_fd(HANDLE_STDERR), data, n) && flushed;
@@ -515,7 +548,8 @@ int take_committed(char* end) {
     output.reserve_failed = false;
     if (output.line_to_errors) {
         // Standard error is never kept waiting: the bytes go out now, and what waited
-        // before them stays.
+        // before them stays (unless it was standard error's own).
+        if (!release_held_errors()) failed = 1;
         if (!platform_write_all(platform_fd(HANDLE_STDERR), start, n)) failed = 1;
         output.line_to_errors = false;
     } else {
@@ -552,7 +586,17 @@ int output_commit_line(char* end) {
 
 int output_flush() {
     if (capture != nullptr) return 0;
-    return write_out(output.used) ? 0 : 1;
+    const bool errors_out = release_held_errors();
+    return write_out(output.used) && errors_out ? 0 : 1;
+}
+
+void output_hold_errors(bool on) {
+    if (on) {
+        held_errors.on = output_errors_apart(HANDLE_STDOUT);
+        return;
+    }
+    release_held_errors();
+    held_errors.on = false;
 }
 
 int output_settle() { return wait_background() ? 0 : 1; }
@@ -567,6 +611,8 @@ void writer_reset_state() {
     output.lost = false;
     output.reserve_failed = false;
     output.line_to_errors = false;
+    held_errors.on = false;
+    held_errors.used = 0;
     output_redirected = -1;
     line_buffered = false;
     signals_end_input = false;
@@ -604,6 +650,7 @@ void check_end_signal() {
     if (capture != nullptr) return;
     const int signal_number = end_signal;
     if (signal_number == 0 || (signals_end_input && ends_input(signal_number))) return;
+    release_held_errors();
     write_out(whole_lines());
     std::signal(signal_number, SIG_DFL);
     sigset_t unblocked;

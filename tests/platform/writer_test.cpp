@@ -3,6 +3,7 @@
 // is another file, and failed writes are reported.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <sys/wait.h>
 
@@ -90,6 +91,67 @@ TEST(OutputWriter, ShownTextArrivesWholeWithItsControlsEscaped) {
     EXPECT_EQ(write_shown(HANDLE_STDOUT, ""), 0);
     write_text(HANDLE_STDOUT, '\n');
     EXPECT_EQ(h.output(), expected + "\r\n");
+}
+
+// A decoding pass holds standard error's bytes back where their order against the
+// log shows nowhere: standard error gets the same bytes in its own order, in
+// writes of a buffer each, and a line straight to standard error keeps its place.
+TEST(OutputWriter, HeldErrorsKeepTheirBytesAndOrder) {
+    BoundHandles h;
+    {
+        const HeldErrors held(true);
+        write_text(HANDLE_STDOUT, "log\n");
+        for (int i = 0; i < 5000; ++i) write_text(HANDLE_STDERR, '\a');
+        write_text(HANDLE_STDERR, "warning\n");
+        char* const line = output_reserve(HANDLE_STDERR);
+        std::memcpy(line, "direct\n", 7);
+        output_commit(line + 7);
+        write_text(HANDLE_STDERR, "last\n");
+        // The bells beyond one buffer, the warning and the direct line are out; the
+        // last text waits until the hold ends.
+        EXPECT_EQ(temp_fd_contents(h.err), std::string(5000, '\a') + "warning\r\ndirect\r\n");
+    }
+    EXPECT_EQ(h.errors(), std::string(5000, '\a') + "warning\r\ndirect\r\nlast\r\n");
+    EXPECT_EQ(h.output(), "log\r\n");
+}
+
+// Where both lead to one file nothing waits, so the streams still interleave as
+// written; an end of the output (a flush, as at the program's exit) writes what a
+// hold keeps.
+TEST(OutputWriter, HeldErrorsWaitOnlyInAFileOfTheirOwn) {
+    {
+        BoundHandles h;
+        platform_bind_for_test(h.in, h.out, h.out, "", "/tmp/");
+        const HeldErrors held(true);
+        write_text(HANDLE_STDOUT, "log 1\n");
+        write_text(HANDLE_STDERR, '\a');
+        write_text(HANDLE_STDOUT, "log 2\n");
+        platform_flush();
+        EXPECT_EQ(temp_fd_contents(h.out), "log 1\r\n\alog 2\r\n");
+    }
+    BoundHandles h;
+    const HeldErrors held(true);
+    write_text(HANDLE_STDERR, '\a');
+    EXPECT_EQ(temp_fd_contents(h.err), "");
+    output_flush();
+    EXPECT_EQ(temp_fd_contents(h.err), "\a");
+}
+
+// Nothing put into the null device is kept, so no order between the two streams
+// can show there, however both reach it.
+TEST(OutputWriter, TheNullDeviceKeepsNoOrder) {
+    BoundHandles h;
+    const int null_out = open("/dev/null", O_WRONLY);
+    const int null_err = dup(null_out);
+    platform_bind_for_test(h.in, null_out, null_err, "", "/tmp/");
+    EXPECT_TRUE(output_errors_apart(HANDLE_STDOUT));
+    const int same = dup(h.out);
+    platform_bind_for_test(h.in, h.out, same, "", "/tmp/");
+    EXPECT_FALSE(output_errors_apart(HANDLE_STDOUT));
+    platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+    close(same);
+    close(null_out);
+    close(null_err);
 }
 
 TEST(OutputWriter, ShowMessageToBothWhenStandardOutputIsAnotherFile) {
