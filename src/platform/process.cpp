@@ -298,6 +298,7 @@ static int code_after_output(int code) {
     output_flush();
     if (!output_lost() || code != 0) return code & 0xFF;
     write_text(HANDLE_STDERR, msg_output_lost);
+    output_flush();  // standard error may wait in the output's buffer (2>&1)
     return 1;
 }
 

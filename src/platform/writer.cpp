@@ -24,9 +24,12 @@
 #include <initializer_list>
 #include <mutex>
 #include <pthread.h>
+#include <linux/kcmp.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/syscall.h>
 #include <thread>
+#include <unistd.h>
 
 #include "platform/platform.h"
 #include "platform/platform_internal.h"
@@ -101,6 +104,13 @@ bool line_buffered = false;
 // error are different files, else 0.
 int output_redirected = -1;
 
+// -1 until first looked at; then 1 when standard error is standard output's own
+// open file (2>&1) in a file, a pipe or a socket, else 0. All that either writes
+// then lands in that one file in writing order, so standard error's bytes can wait
+// in the output's buffer in their place: the same bytes, without two writes an
+// alert. Not on a terminal, where the moment shows as well as the order.
+int errors_joined = -1;
+
 // The signal caught and not yet acted on; 0 when none. Set by the handler only.
 volatile std::sig_atomic_t end_signal = 0;
 
@@ -144,6 +154,28 @@ int test_redirection() {
     if (fstat(platform_fd(HANDLE_STDERR), &err_info) != 0) return 1;
     if (is_null_device(out_info)) return 1;
     return out_info.st_dev == err_info.st_dev && out_info.st_ino == err_info.st_ino ? 0 : 1;
+}
+
+// Whether standard error's bytes go through standard output's buffer (see
+// errors_joined). The kernel is asked whether both descriptors share one open file:
+// two opens of one file (>f 2>f) write at offsets of their own, and a system that
+// does not tell keeps every write as it was.
+int test_errors_joined() {
+    struct stat info;
+    if (fstat(platform_fd(HANDLE_STDOUT), &info) != 0) return 0;
+    if (!S_ISREG(info.st_mode) && !S_ISFIFO(info.st_mode) && !S_ISSOCK(info.st_mode)) return 0;
+    const long self = static_cast<long>(getpid());
+    const long same = syscall(SYS_kcmp, self, self, KCMP_FILE, static_cast<long>(platform_fd(HANDLE_STDOUT)),
+                              static_cast<long>(platform_fd(HANDLE_STDERR)));
+    return same == 0 ? 1 : 0;
+}
+
+// The handle whose bytes these are in the output: standard output for standard
+// error's when they join it.
+inline std::uint16_t joined_handle(std::uint16_t handle) {
+    if (handle != HANDLE_STDERR) return handle;
+    if (errors_joined == -1) errors_joined = test_errors_joined();
+    return errors_joined == 1 ? HANDLE_STDOUT : handle;
 }
 
 // True when what waits for the output must go out before a write to standard error:
@@ -286,6 +318,7 @@ bool release_held_errors() {
 // Bytes to the handle, in writing order with everything else. False when a write
 // that this needed failed.
 bool emit(std::uint16_t handle, const char* data, std::size_t n) {
+    handle = joined_handle(handle);
     if (handle == HANDLE_STDERR && held_errors.on) {
         const bool ok = n > sizeof held_errors.bytes - held_errors.used ? release_held_errors() : true;
         if (n <= sizeof held_errors.bytes) {
@@ -331,6 +364,7 @@ int put_text(std::uint16_t handle, const char* text) {
         capture_text(*capture, handle, text);
         return 0;
     }
+    handle = joined_handle(handle);
     std::size_t length = 0;
     if (handle == output.handle) {
         char* out = output.bytes + output.used;
@@ -520,6 +554,7 @@ int show_message(Text text) {
 
 char* output_reserve(std::uint16_t handle) {
     if (capture != nullptr) return capture_reserve(*capture, handle);
+    handle = joined_handle(handle);
     // Twice the line, for a line end of two bytes in place of every LF.
     constexpr std::size_t room = 2 * DIRECT_LINE_LIMIT;
     bool ok = true;
@@ -614,6 +649,7 @@ void writer_reset_state() {
     held_errors.on = false;
     held_errors.used = 0;
     output_redirected = -1;
+    errors_joined = -1;
     line_buffered = false;
     signals_end_input = false;
     set_line_end(LineEnd::crlf);

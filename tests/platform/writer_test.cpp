@@ -340,15 +340,31 @@ TEST(OutputWriter, DirectLinesComeOutAsWrittenTexts) {
         const std::string line_end = c.line_end == LineEnd::crlf ? "\r\n" : "\n";
         EXPECT_EQ(h.output(), "before" + line_end + c.written + "after");
     }
-    // To standard error the line goes out at once, after what waited for stdout.
+    // Two opens of the file that standard output leads to: the line to standard
+    // error goes out at once, after what waited for standard output.
     BoundHandles h;
-    platform_bind_for_test(h.in, h.out, h.out, "", "/tmp/");
+    const std::string path = "/proc/self/fd/" + std::to_string(h.out);
+    const int out_again = open(path.c_str(), O_WRONLY | O_APPEND);
+    const int err_again = open(path.c_str(), O_WRONLY | O_APPEND);
+    platform_bind_for_test(h.in, out_again, err_again, "", "/tmp/");
     write_text(HANDLE_STDOUT, "log\n");
     EXPECT_EQ(direct(HANDLE_STDERR, "bell\n"), 0);
     EXPECT_EQ(temp_fd_contents(h.out), "log\r\nbell\r\n");
     EXPECT_EQ(direct(HANDLE_STDOUT, "more\n"), 0);
     platform_flush();
     EXPECT_EQ(temp_fd_contents(h.out), "log\r\nbell\r\nmore\r\n");
+    // One open file for both (2>&1): the line waits in the output in its place.
+    BoundHandles joined;
+    platform_bind_for_test(joined.in, joined.out, joined.out, "", "/tmp/");
+    write_text(HANDLE_STDOUT, "log\n");
+    EXPECT_EQ(direct(HANDLE_STDERR, "bell\n"), 0);
+    EXPECT_EQ(temp_fd_contents(joined.out), "");
+    EXPECT_EQ(direct(HANDLE_STDOUT, "more\n"), 0);
+    platform_flush();
+    EXPECT_EQ(temp_fd_contents(joined.out), "log\r\nbell\r\nmore\r\n");
+    platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
+    close(out_again);
+    close(err_again);
 
     // Standard error in a file of its own: the line goes out at once, and what waits
     // for standard output stays, in order, until its time.
