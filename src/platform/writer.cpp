@@ -6,8 +6,11 @@
 // same file, so that on a shared terminal or in a shared file the streams
 // interleave exactly as unbuffered writes would. (In files of their own each keeps
 // its bytes either way; a capture that raises an alert every few lines would
-// otherwise cost two writes an alert.) When the buffer fills, only whole lines go
-// out; the start of a line stays for later.
+// otherwise cost two writes an alert.) Where standard error is standard output's
+// own open file (2>&1) and no terminal, its bytes wait in the buffer in their
+// place instead, and while a capture is decoded they wait in a small buffer of
+// their own where the two lead to different files. When the buffer fills, only
+// whole lines go out; the start of a line stays for later.
 //
 // A long log is written by a thread of its own: a full buffer is handed to it and
 // the program fills the other one meanwhile, so that the decoding does not wait
@@ -582,8 +585,8 @@ int take_committed(char* end) {
     int failed = output.reserve_failed ? 1 : 0;
     output.reserve_failed = false;
     if (output.line_to_errors) {
-        // Standard error is never kept waiting: the bytes go out now, and what waited
-        // before them stays (unless it was standard error's own).
+        // A line to standard error in a file of its own goes out now, after what
+        // standard error held, and what waits for the log stays.
         if (!release_held_errors()) failed = 1;
         if (!platform_write_all(platform_fd(HANDLE_STDERR), start, n)) failed = 1;
         output.line_to_errors = false;
