@@ -1,7 +1,9 @@
 // The run of one capture: header, pre-scan, fleet map, decode pass, summary.
 #include "run/run.h"
 
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "decode/decode.h"
 #include "input/input.h"
@@ -180,6 +182,11 @@ void print_csv_heading(std::uint16_t out) {
     write_text(out, Text("record,offset,time,words,name,radio,talkgroup,channel,site,options,text,note\n"));
 }
 
+// Frees what calloc gave.
+struct FreeMemory {
+    void operator()(void* memory) const { std::free(memory); }
+};
+
 }  // namespace
 
 int run_capture(const RunRequest& request) {
@@ -241,9 +248,15 @@ int run_capture(const RunRequest& request) {
     reader_rewind(reader);
     SummaryFacts facts;
     // The report's counts are a few megabytes: made only when asked for, zeroed, and
-    // as large for a short capture as for a long one.
-    std::unique_ptr<ActivityCounts> activity;
-    if (options.activity && !options.quiet) activity = std::make_unique<ActivityCounts>();
+    // as large for a short capture as for a long one. From calloc, whose memory the
+    // system hands out zeroed a page at a time as it is written: only the pages of
+    // the IDs a capture holds become resident, where zeroing them all made the
+    // whole table so.
+    std::unique_ptr<ActivityCounts, FreeMemory> activity;
+    if (options.activity && !options.quiet) {
+        activity.reset(static_cast<ActivityCounts*>(std::calloc(1, sizeof(ActivityCounts))));
+        if (activity == nullptr) throw std::bad_alloc();
+    }
     const DecodeSetup setup{options, load.map, kind_mask, out, request.errors, loaded == 0, activity.get()};
     decode_pass(reader, setup, facts);
     if (reader_error(reader) != 0) return report_read_error(reader_error(reader));
