@@ -91,7 +91,9 @@ struct Part {
         capture.bytes = room.get();
         capture.capacity = PART_ROOM;
         if (setup.activity != nullptr) {
-            events = std::make_unique<ActivityEvents>();
+            // Not value-initialised: only the events a part notes are ever read, and
+            // zeroing all of them would make every part's 64 kB resident.
+            events.reset(new ActivityEvents);
             state.activity_events = events.get();
         }
     }
