@@ -340,28 +340,33 @@ TEST(OutputWriter, DirectLinesComeOutAsWrittenTexts) {
         const std::string line_end = c.line_end == LineEnd::crlf ? "\r\n" : "\n";
         EXPECT_EQ(h.output(), "before" + line_end + c.written + "after");
     }
-    // Two opens of the file that standard output leads to: the line to standard
-    // error goes out at once, after what waited for standard output.
+    // Both streams in one file: the line to standard error goes out at once, after
+    // what waited for standard output, where the two are opens of their own; with
+    // one open file for both (2>&1) it waits in the output in its place.
     BoundHandles h;
     const std::string path = "/proc/self/fd/" + std::to_string(h.out);
     const int out_again = open(path.c_str(), O_WRONLY | O_APPEND);
     const int err_again = open(path.c_str(), O_WRONLY | O_APPEND);
-    platform_bind_for_test(h.in, out_again, err_again, "", "/tmp/");
-    write_text(HANDLE_STDOUT, "log\n");
-    EXPECT_EQ(direct(HANDLE_STDERR, "bell\n"), 0);
-    EXPECT_EQ(temp_fd_contents(h.out), "log\r\nbell\r\n");
-    EXPECT_EQ(direct(HANDLE_STDOUT, "more\n"), 0);
-    platform_flush();
-    EXPECT_EQ(temp_fd_contents(h.out), "log\r\nbell\r\nmore\r\n");
-    // One open file for both (2>&1): the line waits in the output in its place.
-    BoundHandles joined;
-    platform_bind_for_test(joined.in, joined.out, joined.out, "", "/tmp/");
-    write_text(HANDLE_STDOUT, "log\n");
-    EXPECT_EQ(direct(HANDLE_STDERR, "bell\n"), 0);
-    EXPECT_EQ(temp_fd_contents(joined.out), "");
-    EXPECT_EQ(direct(HANDLE_STDOUT, "more\n"), 0);
-    platform_flush();
-    EXPECT_EQ(temp_fd_contents(joined.out), "log\r\nbell\r\nmore\r\n");
+    const struct {
+        const char* name;
+        int out;
+        int err;
+        const char* at_once;
+    } shared[] = {
+        {"two opens of the file", out_again, err_again, "log\r\nbell\r\n"},
+        {"one open file", h.out, h.out, ""},
+    };
+    for (const auto& c : shared) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(ftruncate(h.out, 0), 0);
+        platform_bind_for_test(h.in, c.out, c.err, "", "/tmp/");
+        write_text(HANDLE_STDOUT, "log\n");
+        EXPECT_EQ(direct(HANDLE_STDERR, "bell\n"), 0);
+        EXPECT_EQ(temp_fd_contents(h.out), c.at_once);
+        EXPECT_EQ(direct(HANDLE_STDOUT, "more\n"), 0);
+        platform_flush();
+        EXPECT_EQ(temp_fd_contents(h.out), "log\r\nbell\r\nmore\r\n");
+    }
     platform_bind_for_test(h.in, h.out, h.err, "", "/tmp/");
     close(out_again);
     close(err_again);
