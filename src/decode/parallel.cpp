@@ -28,6 +28,16 @@ namespace {
 // decoder's window, its queue and the repeat alert's reach of REPEAT_WINDOW records.
 constexpr RecordPosition WARM_UP_RECORDS = 64;
 static_assert(WARM_UP_RECORDS > 2 * REPEAT_WINDOW + QUEUE_LIMIT);
+// A repeat entry is renewed only when its channel is granted again. Where the
+// guesses of more than one part in REDONE_PARTS_SHARE proved wrong by an entry older
+// than the warm-up, the parts handed out after are warmed up twice as long, up to
+// WARM_UP_MOST: a longer warm-up costs every part a tenth more, and a part decoded
+// again costs the program's thread a whole part. (A light text capture full of
+// repeat alerts: 223 of 20,000 parts decoded again, 18 with twice the warm-up, and
+// 0.34 s -> 0.30 s; a busy one with one part in 600 gained nothing by it.)
+constexpr RecordPosition WARM_UP_MOST = 2 * WARM_UP_RECORDS;
+constexpr std::int64_t REDONE_PARTS_SHARE = 128;
+constexpr std::int64_t REDONE_PARTS_LEAST = 4;  // before a few, a share says little
 // The output a part may hold. Parts are sized to fill under half of it; a part
 // whose output does not fit is decoded in line instead.
 constexpr std::size_t PART_ROOM = 512 * 1024;
@@ -303,31 +313,38 @@ RepeatVerdict repeat_verdict(const RepeatEntry& a, const RepeatEntry& b, const D
     return {!alerts_at(a_after, next_at) && !alerts_at(b_after, next_at)};
 }
 
+// How a part's guessed start compares with the true one.
+enum class Course : std::uint8_t {
+    same,            // the part's output and end hold
+    repeat_entries,  // a repeat entry that the warm-up did not renew makes them wrong
+    other,
+};
+
 // The repeat entries and status words are compared where reads, the part's state
 // at its end, read them: the others it left as they were.
-bool same_course(const DecodeCarry& a, const DecodeCarry& b, const DecodeCarry& reads) {
+Course same_course(const DecodeCarry& a, const DecodeCarry& b, const DecodeCarry& reads) {
     const Positions at{a.record_count, b.record_count, b.record_count - a.record_count};
     const OswWindow& wa = a.window;
     const OswWindow& wb = b.window;
     if (!same_word(wa.prev, wb.prev) || !same_word(wa.cur, wb.cur) || !same_word(wa.next, wb.next) ||
         !same_word(wa.incoming, wb.incoming)) {
-        return false;
+        return Course::other;
     }
-    if (a.queue.count != b.queue.count) return false;
+    if (a.queue.count != b.queue.count) return Course::other;
     for (std::int16_t i = 0; i < a.queue.count; ++i) {
-        if (!same_word(a.queue.entries[i], b.queue.entries[i])) return false;
+        if (!same_word(a.queue.entries[i], b.queue.entries[i])) return Course::other;
     }
-    if (!at.same(a.last_nonword_position, b.last_nonword_position)) return false;
+    if (!at.same(a.last_nonword_position, b.last_nonword_position)) return Course::other;
 
-    if (a.mismatch_block != b.mismatch_block) return false;
+    if (a.mismatch_block != b.mismatch_block) return Course::other;
     if (a.mismatch_block != -1 &&
         (a.mismatch_reason != b.mismatch_reason || a.mismatch_id != b.mismatch_id ||
          a.mismatch_seen_letter != b.mismatch_seen_letter || a.mismatch_map_letter != b.mismatch_map_letter)) {
-        return false;
+        return Course::other;
     }
     for (std::size_t key = 0; key < REPEAT_KEY_COUNT; ++key) {
         if (key_read(reads, key) && !repeat_verdict(a.repeat_table[key], b.repeat_table[key], reads, key, at.delta).same) {
-            return false;
+            return Course::repeat_entries;
         }
     }
     for (std::size_t form = 0; form < STATUS_FORM_COUNT; ++form) {
@@ -337,36 +354,36 @@ bool same_course(const DecodeCarry& a, const DecodeCarry& b, const DecodeCarry& 
         const std::uint16_t first = reads.status_first_ids[form];
         if (a.last_status_words[form] != b.last_status_words[form] &&
             (a.last_status_words[form] == first || b.last_status_words[form] == first)) {
-            return false;
+            return Course::other;
         }
     }
 
     // The rest is read only where messages gather their fields.
-    if (!a.collect_fields) return true;
-    if (a.code_message != b.code_message) return false;
-    if (a.fields.count != b.fields.count) return false;
+    if (!a.collect_fields) return Course::same;
+    if (a.code_message != b.code_message) return Course::other;
+    if (a.fields.count != b.fields.count) return Course::other;
     for (std::size_t i = 0; i < a.fields.count; ++i) {
-        if (!same_field(a.fields.items[i], b.fields.items[i])) return false;
+        if (!same_field(a.fields.items[i], b.fields.items[i])) return Course::other;
     }
-    if (a.notes.count != b.notes.count) return false;
+    if (a.notes.count != b.notes.count) return Course::other;
     for (std::size_t i = 0; i < a.notes.count; ++i) {
         if (a.notes.kinds[i] != b.notes.kinds[i] || a.notes.lengths[i] != b.notes.lengths[i] ||
             a.notes.plain[i] != b.notes.plain[i] ||
             std::memcmp(a.notes.lines[i], b.notes.lines[i], std::min<std::size_t>(a.notes.lengths[i], NOTE_TEXT_SIZE)) != 0) {
-            return false;
+            return Course::other;
         }
     }
-    if (std::memcmp(a.offsets, b.offsets, sizeof a.offsets) != 0) return false;
+    if (std::memcmp(a.offsets, b.offsets, sizeof a.offsets) != 0) return Course::other;
     if (a.last_time_length != b.last_time_length || a.time_packed != b.time_packed ||
         a.time_record + static_cast<std::uint32_t>(at.delta) != b.time_record ||
         std::memcmp(a.last_time, b.last_time, sizeof a.last_time) != 0) {
-        return false;
+        return Course::other;
     }
     // Not compared, because nothing reads them before writing them anew, or they are
     // the same for the whole pass: the template buffer, the digits of the last record
     // and offset written (any value steps to the next), and whether the map lists
     // channels. (The texts made once for the pass are no part of the carry.)
-    return true;
+    return Course::same;
 }
 
 // A part's end, counted as the true state counts: positions too old to matter
@@ -440,8 +457,8 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
     const std::int64_t capture_bytes = size - reader.start_pos;
     // A short capture is over before the threads would have started.
     if (size < 0 || capture_bytes < 4 * part_bytes) return false;
-    const RecordPosition warm_up =
-        options.part_warm_up >= 0 ? static_cast<RecordPosition>(options.part_warm_up) : WARM_UP_RECORDS;
+    const bool warm_up_set = options.part_warm_up >= 0;
+    RecordPosition warm_up = warm_up_set ? static_cast<RecordPosition>(options.part_warm_up) : WARM_UP_RECORDS;
 
     text_store_make_plain();
     start_pass_facts(facts, setup);
@@ -480,6 +497,7 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
         part.stage = PartStage::queued;
     };
     std::int64_t handed = 0;                // the next part to hand out
+    std::int64_t redone_by_entries = 0;     // parts decoded again for a repeat entry
     std::int64_t at = reader.start_pos;     // where the true state stands in the capture
     bool ended = false;
     for (std::int64_t next = 0; next < part_count && !ended; ++next) {
@@ -544,8 +562,10 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
             }
         }
         const RecordPosition delta = truth.record_count - part->guessed.record_count;
-        if (part->complete && part->began == at && (record_size == 0 || delta == 0) &&
-            same_course(part->guessed, truth, part->state)) {
+        const Course course = part->complete && part->began == at && (record_size == 0 || delta == 0)
+                                  ? same_course(part->guessed, truth, part->state)
+                                  : Course::other;
+        if (course == Course::same) {
             output_replay(part->capture);
             if (part->events != nullptr) count_activity_events(*setup.activity, part->events->items, part->events->count);
             mend_repeat_entries(part->state, part->guessed, truth, delta);
@@ -557,6 +577,11 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
             if (setup.parts != nullptr) ++setup.parts->taken;
         } else {
             if (setup.parts != nullptr) ++setup.parts->redone;
+            if (course == Course::repeat_entries) ++redone_by_entries;
+            if (!warm_up_set && warm_up < WARM_UP_MOST && redone_by_entries >= REDONE_PARTS_LEAST &&
+                redone_by_entries * REDONE_PARTS_SHARE > next + 1) {
+                warm_up *= 2;
+            }
             reader_seek(reader, at);
             ended = decode_records(truth, reader, part->stop);
             at = reader_offset(reader);

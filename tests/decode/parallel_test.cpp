@@ -357,4 +357,48 @@ TEST(ParallelPass, FollowsRepeatEntriesTheWarmUpCannotSee) {
     }
 }
 
+// A capture where a quarter of the parts meet a repeat entry set before their
+// warm-up: the parts handed out after the first few such are warmed up longer, so
+// that far fewer of them are decoded again, and the log is still the same.
+TEST(ParallelPass, WarmsUpLongerWhereRepeatEntriesAreOlderThanTheWarmUp) {
+    std::mt19937 rng(1);
+    Capture capture;
+    const auto grant = [&](unsigned channel, unsigned group) {
+        put_record(capture, rng, 0x308, group, 1);
+        put_record(capture, rng, channel, group, 1);
+    };
+    const auto other_call_to = [&](int records) {
+        while (static_cast<int>(capture.bytes.size() / 4) + 2 <= records) grant(3, 0x4031);
+        if (static_cast<int>(capture.bytes.size() / 4) < records) put_record(capture, rng, 0x2F8, 0x0000, 0);
+    };
+    // In each block of four parts of 50 records, the part from record 150 grants
+    // channel 66 to the pair of record 60 (before a warm-up of 64 records, inside
+    // one of 128), then to another pair within the alert's reach.
+    for (int block = 0; block < 40; ++block) {
+        const int base = block * 200;
+        other_call_to(base + 60);
+        grant(66, 0x2A50);
+        other_call_to(base + 160);
+        grant(66, 0x2A50);
+        other_call_to(base + 170);
+        grant(66, 0x0234);
+    }
+    other_call_to(40 * 200 + 100);
+    Options in_line;
+    in_line.threads = 1;
+    const PassResult expected = decode(capture, in_line, nullptr);
+    Options parallel;
+    parallel.threads = 3;
+    parallel.part_records = 50;
+    Options fixed = parallel;
+    fixed.part_warm_up = 64;
+    const PassResult got = decode(capture, parallel, nullptr);
+    const PassResult got_fixed = decode(capture, fixed, nullptr);
+    EXPECT_EQ(got.out, expected.out);
+    EXPECT_EQ(got.err, expected.err);
+    EXPECT_EQ(got_fixed.out, expected.out);
+    EXPECT_GE(got_fixed.parts.redone, 30u);
+    EXPECT_LE(got.parts.redone, 10u);
+}
+
 }  // namespace
