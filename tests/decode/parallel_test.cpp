@@ -302,6 +302,22 @@ TEST(ParallelPass, LeavesShortCapturesAndOneThreadInLine) {
     EXPECT_EQ(decode(capture, one_thread, nullptr).parts.taken, 0u);
 }
 
+// A capture of grants, record by record, with one call on another channel going on
+// between them (a long run of idle words would leave a state of its own that no
+// warm-up learns).
+struct GrantCapture {
+    std::mt19937 rng{1};
+    Capture capture;
+    void grant(unsigned channel, unsigned group) {
+        put_record(capture, rng, 0x308, group, 1);
+        put_record(capture, rng, channel, group, 1);
+    }
+    void other_call_to(int records) {
+        while (static_cast<int>(capture.bytes.size() / 4) + 2 <= records) grant(3, 0x4031);
+        if (static_cast<int>(capture.bytes.size() / 4) < records) put_record(capture, rng, 0x2F8, 0x0000, 0);
+    }
+};
+
 // A part's guess starts from a state some parts old, and the warm-up cannot see a
 // channel that was granted long before: the guessed repeat entry then holds another
 // pair than the true one, and the part's first grant on the channel renews only the
@@ -323,26 +339,16 @@ TEST(ParallelPass, FollowsRepeatEntriesTheWarmUpCannotSee) {
         {"the same pair at the part's end, another early in the next part", 196, 10, true},
     };
     for (const Case& c : cases) {
-        std::mt19937 rng(1);
-        Capture capture;
-        const auto grant = [&](unsigned channel, unsigned group) {
-            put_record(capture, rng, 0x308, group, 1);
-            put_record(capture, rng, channel, group, 1);
-        };
-        // Between them, one call on another channel goes on (a long run of idle
-        // words would leave a state of its own that no warm-up learns).
-        const auto other_call_to = [&](int records) {
-            while (static_cast<int>(capture.bytes.size() / 4) + 2 <= records) grant(3, 0x4031);
-            if (static_cast<int>(capture.bytes.size() / 4) < records) put_record(capture, rng, 0x2F8, 0x0000, 0);
-        };
-        grant(66, 0x2A50);  // before the seed of every part: the true entry of channel 66
-        other_call_to(c.granted_at);  // in the part of records 150 to 199, unseen by its warm-up
-        grant(66, 0x2A50);
+        GrantCapture built;
+        built.grant(66, 0x2A50);  // before the seed of every part: the true entry of channel 66
+        built.other_call_to(c.granted_at);  // in the part of records 150 to 199, unseen by its warm-up
+        built.grant(66, 0x2A50);
         if (c.changed_after != 0) {
-            other_call_to(c.granted_at + c.changed_after);
-            grant(66, 0x0234);
+            built.other_call_to(c.granted_at + c.changed_after);
+            built.grant(66, 0x0234);
         }
-        other_call_to(400);
+        built.other_call_to(400);
+        const Capture& capture = built.capture;
         Options in_line;
         in_line.threads = 1;
         const PassResult expected = decode(capture, in_line, nullptr);
@@ -361,29 +367,21 @@ TEST(ParallelPass, FollowsRepeatEntriesTheWarmUpCannotSee) {
 // warm-up: the parts handed out after the first few such are warmed up longer, so
 // that far fewer of them are decoded again, and the log is still the same.
 TEST(ParallelPass, WarmsUpLongerWhereRepeatEntriesAreOlderThanTheWarmUp) {
-    std::mt19937 rng(1);
-    Capture capture;
-    const auto grant = [&](unsigned channel, unsigned group) {
-        put_record(capture, rng, 0x308, group, 1);
-        put_record(capture, rng, channel, group, 1);
-    };
-    const auto other_call_to = [&](int records) {
-        while (static_cast<int>(capture.bytes.size() / 4) + 2 <= records) grant(3, 0x4031);
-        if (static_cast<int>(capture.bytes.size() / 4) < records) put_record(capture, rng, 0x2F8, 0x0000, 0);
-    };
+    GrantCapture built;
     // In each block of four parts of 50 records, the part from record 150 grants
     // channel 66 to the pair of record 60 (before a warm-up of 64 records, inside
     // one of 128), then to another pair within the alert's reach.
     for (int block = 0; block < 40; ++block) {
         const int base = block * 200;
-        other_call_to(base + 60);
-        grant(66, 0x2A50);
-        other_call_to(base + 160);
-        grant(66, 0x2A50);
-        other_call_to(base + 170);
-        grant(66, 0x0234);
+        built.other_call_to(base + 60);
+        built.grant(66, 0x2A50);
+        built.other_call_to(base + 160);
+        built.grant(66, 0x2A50);
+        built.other_call_to(base + 170);
+        built.grant(66, 0x0234);
     }
-    other_call_to(40 * 200 + 100);
+    built.other_call_to(40 * 200 + 100);
+    const Capture& capture = built.capture;
     Options in_line;
     in_line.threads = 1;
     const PassResult expected = decode(capture, in_line, nullptr);
