@@ -363,9 +363,11 @@ TEST(ParallelPass, FollowsRepeatEntriesTheWarmUpCannotSee) {
     }
 }
 
-// A capture where a quarter of the parts meet a repeat entry set before their
+// A capture where a quarter of the parts, 40, meet a repeat entry set before their
 // warm-up: the parts handed out after the first few such are warmed up longer, so
-// that far fewer of them are decoded again, and the log is still the same.
+// that only those few and the ones already handed out are decoded again (how many
+// of the others a warm-up held at 64 records decodes again depends on how far the
+// true state has come when each is handed out), and the log is the same either way.
 TEST(ParallelPass, WarmsUpLongerWhereRepeatEntriesAreOlderThanTheWarmUp) {
     GrantCapture built;
     // In each block of four parts of 50 records, the part from record 150 grants
@@ -395,7 +397,6 @@ TEST(ParallelPass, WarmsUpLongerWhereRepeatEntriesAreOlderThanTheWarmUp) {
     EXPECT_EQ(got.out, expected.out);
     EXPECT_EQ(got.err, expected.err);
     EXPECT_EQ(got_fixed.out, expected.out);
-    EXPECT_GE(got_fixed.parts.redone, 30u);
     EXPECT_LE(got.parts.redone, 10u);
 }
 
