@@ -33,8 +33,8 @@ static_assert(WARM_UP_RECORDS > 2 * REPEAT_WINDOW + QUEUE_LIMIT);
 // than the warm-up, the parts handed out after are warmed up twice as long, up to
 // WARM_UP_MOST: a longer warm-up costs every part a tenth more, and a part decoded
 // again costs the program's thread a whole part. (A light text capture full of
-// repeat alerts: 223 of 20,000 parts decoded again, 18 with twice the warm-up, and
-// 0.34 s -> 0.30 s; a busy one with one part in 600 gained nothing by it.)
+// repeat alerts: 223 of 20,000 parts decoded again with the warm-up held at 64,
+// and 0.34 s -> 0.31 s; a busy one with one part in 600 gained nothing by it.)
 constexpr RecordPosition WARM_UP_MOST = 2 * WARM_UP_RECORDS;
 constexpr std::int64_t REDONE_PARTS_SHARE = 128;
 constexpr std::int64_t REDONE_PARTS_LEAST = 4;  // before a few, a share says little
