@@ -39,8 +39,9 @@ constexpr RecordPosition WARM_UP_MOST = 2 * WARM_UP_RECORDS;
 constexpr std::int64_t REDONE_PARTS_SHARE = 128;
 constexpr std::int64_t REDONE_PARTS_LEAST = 4;  // before a few, a share says little
 // The output a part may hold. Parts are sized to fill under half of it; a part
-// whose output does not fit is decoded in line instead.
-constexpr std::size_t PART_ROOM = 512 * 1024;
+// whose output does not fit is decoded in line instead. (Pages of a part's room
+// that its output never reaches are not resident: a log's parts touch a tenth of it.)
+constexpr std::size_t PART_ROOM = 1024 * 1024;
 // Parts beyond one a worker, decoded ahead. Writes to a file take uneven times, and
 // a worker wakes late: with one, the program's thread waited for the next part at a
 // third of the parts of a log to a file; with three, at one part in a thousand or
@@ -49,18 +50,19 @@ constexpr std::size_t PART_ROOM = 512 * 1024;
 constexpr unsigned PARTS_AHEAD = 3;
 
 // Records a part takes: its output should come to some tens of kilobytes, or a
-// JSON part's to about two hundred. Each part costs the program's thread its check
-// and a wake of a worker, and a worker its warm-up: JSON parts of 320 records made
-// the program's thread the limit, and --json took half as long again as it does
-// with 640. (Pages of a part's room that its output never reaches are not resident.)
+// structured part's to a few hundred (a busy JSON stream writes 320 bytes a record,
+// its CSV 150). Each part costs the program's thread about ten microseconds, its
+// check, copies of the state and the wake of a worker, and a worker its warm-up:
+// with JSON parts of 640 records the program's thread was the limit once fourteen
+// workers wrote them, and --json took 0.38 s against 0.25 s with 1280.
 std::uint32_t part_records_for(const Options& options) {
     if (options.part_records != 0) return options.part_records;
     if (options.quiet) return 8192;
     switch (options.form) {
     case OutputForm::json:
-        return 640;
+        return 1280;
     case OutputForm::csv:
-        return 768;
+        return 1536;
     case OutputForm::text:
         break;
     }

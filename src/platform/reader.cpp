@@ -19,10 +19,10 @@ constexpr std::size_t BLOCK_MASK = READER_BUFFER_SIZE - 1;
 // The least a positional reader reads at once past what it expects to need.
 constexpr std::int64_t POSITIONAL_READ_LEAST = 4096;
 // The most it reads at once. Positional readers run on the workers, up to eight at a
-// time, and every byte a read brings in stays resident in that reader's buffer:
-// whole 64 KiB blocks made the pre-scan's readers half a megabyte of the program's
-// peak memory, where reads of 16 KiB cost a few more system calls and no
-// measurable time.
+// time for a log (more for a structured stream), and every byte a read brings in
+// stays resident in that reader's buffer: whole 64 KiB blocks made the pre-scan's
+// readers half a megabyte of the program's peak memory, where reads of 16 KiB cost
+// a few more system calls and no measurable time.
 constexpr std::size_t POSITIONAL_READ_MOST = 16 * 1024;
 static_assert(POSITIONAL_READ_MOST <= READER_BUFFER_SIZE);
 static_assert((READER_BUFFER_SIZE & BLOCK_MASK) == 0, "the block size must be a power of two");
