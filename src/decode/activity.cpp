@@ -50,8 +50,9 @@ constexpr unsigned slot_bits(std::size_t count) {
     while ((std::size_t{1} << bits) < count) ++bits;
     return bits;
 }
-constexpr unsigned PAIR_SLOT_BITS = slot_bits(ACTIVITY_PAIR_COUNT);
-static_assert(std::size_t{1} << PAIR_SLOT_BITS == ACTIVITY_PAIR_COUNT && PAIR_SLOT_BITS > 0 && PAIR_SLOT_BITS < 32);
+constexpr unsigned PAIR_SLOT_BITS = slot_bits(ACTIVITY_PAIR_SLOTS);
+static_assert(std::size_t{1} << PAIR_SLOT_BITS == ACTIVITY_PAIR_SLOTS && PAIR_SLOT_BITS > 0 && PAIR_SLOT_BITS < 32);
+static_assert(ACTIVITY_PAIR_COUNT < ACTIVITY_PAIR_SLOTS, "a table keeps a free slot to end every search");
 
 std::uint32_t pair_key(std::uint16_t a, std::uint16_t b) { return (static_cast<std::uint32_t>(a) << 16 | b) + 1; }
 
@@ -60,22 +61,26 @@ std::uint32_t pair_key(std::uint16_t a, std::uint16_t b) { return (static_cast<s
 // would have queued for the same slot.
 std::uint32_t pair_slot(std::uint32_t key) { return (key * 0x9E3779B1u) >> (32 - PAIR_SLOT_BITS); }
 
-// The slot of the pair in an open-addressed table; nullptr when the table is full.
-ActivityPair* find_pair(ActivityPair* table, std::uint16_t a, std::uint16_t b, bool& added) {
+// The slot of the pair in its table; nullptr when the pair is new and the table
+// holds all the pairs it takes. The table is never more than half full, so a search
+// ends at a free slot within a few.
+ActivityPair* find_pair(ActivityPairs& table, std::uint16_t a, std::uint16_t b, bool& added) {
     const std::uint32_t key = pair_key(a, b);
     std::uint32_t slot = pair_slot(key);
-    for (std::size_t probe = 0; probe < ACTIVITY_PAIR_COUNT; ++probe) {
-        ActivityPair& entry = table[slot];
+    for (std::size_t probe = 0; probe < ACTIVITY_PAIR_SLOTS; ++probe) {
+        ActivityPair& entry = table.slots[slot];
         if (entry.key == key) {
             added = false;
             return &entry;
         }
         if (entry.key == 0) {
+            if (table.used >= ACTIVITY_PAIR_COUNT) return nullptr;
+            ++table.used;
             entry.key = key;
             added = true;
             return &entry;
         }
-        slot = (slot + 1) & (ACTIVITY_PAIR_COUNT - 1);
+        slot = (slot + 1) & (ACTIVITY_PAIR_SLOTS - 1);
     }
     return nullptr;
 }
@@ -208,10 +213,10 @@ void prefetch_activity_entries(const ActivityCounts& counts, const ActivityEvent
     if ((event.held & ActivityEvent::HOLDS_TALKGROUP) != 0) {
         __builtin_prefetch(&counts.talkgroups[event.talkgroup], 1);
         if ((event.held & ActivityEvent::HOLDS_RADIO) != 0) {
-            __builtin_prefetch(&counts.talkgroup_radio[pair_slot(pair_key(event.talkgroup, event.radio))], 1);
+            __builtin_prefetch(&counts.talkgroup_radio.slots[pair_slot(pair_key(event.talkgroup, event.radio))], 1);
         }
         if ((event.held & ActivityEvent::HOLDS_CHANNEL) != 0) {
-            __builtin_prefetch(&counts.talkgroup_channel[pair_slot(pair_key(event.talkgroup, event.channel))], 1);
+            __builtin_prefetch(&counts.talkgroup_channel.slots[pair_slot(pair_key(event.talkgroup, event.channel))], 1);
         }
     }
     if ((event.held & ActivityEvent::HOLDS_RADIO) != 0) __builtin_prefetch(&counts.radios[event.radio], 1);

@@ -30,7 +30,11 @@ struct SummaryFacts {
 // the number of IDs there can be, never by the length of the capture.
 constexpr std::size_t ACTIVITY_ID_COUNT = 65536;
 constexpr std::size_t ACTIVITY_CHANNEL_COUNT = 1024;
-constexpr std::size_t ACTIVITY_PAIR_COUNT = 65536;  // a power of two
+constexpr std::size_t ACTIVITY_PAIR_COUNT = 65536;  // the pairs of IDs a table counts
+// A pair table has twice the slots of the pairs it takes. When it took one in every
+// slot, each pair it did not hold was looked for in all of them: a busy text capture
+// with --activity took 19.6 s, its 4-byte twin 0.7 s.
+constexpr std::size_t ACTIVITY_PAIR_SLOTS = 2 * ACTIVITY_PAIR_COUNT;  // a power of two
 // A grant or update of a talkgroup on a channel within this many records of the
 // last one of the same talkgroup on the same channel belongs to the same call.
 constexpr std::uint32_t CALL_WINDOW = 1000;
@@ -66,12 +70,16 @@ struct ActivityPair {
     std::uint32_t last_record;  // talkgroup and channel: the last grant or update
     std::uint32_t calls;        // talkgroup and channel: calls begun
 };
+struct ActivityPairs {
+    ActivityPair slots[ACTIVITY_PAIR_SLOTS];  // open addressing
+    std::uint32_t used;                       // pairs held, at most ACTIVITY_PAIR_COUNT
+};
 struct ActivityCounts {
     TalkgroupActivity talkgroups[ACTIVITY_ID_COUNT];
     RadioActivity radios[ACTIVITY_ID_COUNT];
     ChannelActivity channels[ACTIVITY_CHANNEL_COUNT];
-    ActivityPair talkgroup_radio[ACTIVITY_PAIR_COUNT];
-    ActivityPair talkgroup_channel[ACTIVITY_PAIR_COUNT];
+    ActivityPairs talkgroup_radio;
+    ActivityPairs talkgroup_channel;
     bool pairs_full;  // a pair table filled up: distinct counts are lower bounds
     std::uint16_t order[ACTIVITY_ID_COUNT];  // the report's work space: IDs in the order shown
 };

@@ -91,7 +91,7 @@ void find_busiest(const ActivityCounts& counts, Busiest& busiest) {
         busiest.talkgroup[i] = 0;
         busiest.calls[i] = 0;
     }
-    for (const ActivityPair& pair : counts.talkgroup_channel) {
+    for (const ActivityPair& pair : counts.talkgroup_channel.slots) {
         if (pair.key == 0 || pair.calls == 0) continue;
         const std::uint32_t key = pair.key - 1;
         const auto talkgroup = static_cast<std::uint16_t>(key >> 16);
