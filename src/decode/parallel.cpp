@@ -89,6 +89,9 @@ struct Part {
     // state rather than checked (see decode_in_parallel).
     bool reseed = false;
     bool complete = false;         // decoded up to stop, all its output captured
+    // A text capture's part whose record numbers are counted ahead (RecordCounter):
+    // the records begun before start; -1 for a part that counts from a base of its own.
+    std::int64_t records_before = -1;
     SummaryFacts facts;            // what the part's own records add to the summary
     DecodeState state;             // seeded by the program's thread, then the decoder's
     DecodeCarry guessed;           // the state the decoder took for the part's start
@@ -178,6 +181,136 @@ void merge_facts(SummaryFacts& into, const SummaryFacts& part) {
     for (std::size_t n = 0; n < sizeof into.numbers_seen; ++n) into.numbers_seen[n] |= part.numbers_seen[n];
 }
 
+// Where a text capture's parts count their records from: far past any count of the
+// true state, so that every position they were seeded with is old to them.
+constexpr RecordPosition TEXT_RECORD_BASE = RecordPosition{1} << 48;
+
+// The repeat alert looks back REPEAT_WINDOW records: a position older than that is
+// never read again, and 0 is "never".
+bool stale(RecordPosition position, RecordPosition now) { return position == 0 || position + REPEAT_WINDOW + 1 < now; }
+
+// A text part's state counted as the true state counts, delta records on: positions
+// too old to matter become "never", the others move by delta, and so does the ring
+// of the records' offsets, which is kept by record number. (A text capture has no
+// time stamps: the time's record is still the one the part was seeded with.)
+void shift_positions(DecodeCarry& state, RecordPosition delta) {
+    const RecordPosition now = state.record_count;
+    const auto shift = [now, delta](RecordPosition& position) {
+        position = stale(position, now) ? 0 : position + delta;
+    };
+    for (RepeatEntry& entry : state.repeat_table) shift(entry.position);
+    shift(state.last_nonword_position);
+    std::int64_t offsets[OFFSET_RING_SIZE];
+    for (std::size_t i = 0; i < OFFSET_RING_SIZE; ++i) offsets[(i + delta) % OFFSET_RING_SIZE] = state.offsets[i];
+    std::memcpy(state.offsets, offsets, sizeof offsets);
+    state.record_count += delta;
+}
+
+// A text part's state after its warm-up, which counted from TEXT_RECORD_BASE, made
+// to count as the true state does at the part's start.
+void align_record_count(DecodeCarry& state, RecordPosition records_before) {
+    shift_positions(state, records_before - state.record_count);
+}
+
+// ===== Record numbers of a text capture's parts
+// A part of a text capture cannot know how many records (lines that give a word)
+// come before it, which the structured forms, the filters and the activity report
+// show. A thread of its own reads the capture from its start, ahead of the parts,
+// and notes for each part the records begun before its start: a part's decoder
+// counts from there once its warm-up is over. The part is still checked against
+// the true state where it starts, so a count that came out wrong costs the part
+// being decoded again, never a wrong number.
+constexpr std::int64_t COUNTS_AHEAD = 4096;  // parts the counter may be ahead of their hand-out
+
+struct RecordCounter {
+    const DecodeSetup& setup;
+    std::uint16_t handle;
+    std::int64_t start_pos;
+    std::int64_t part_bytes;
+    std::int64_t part_count;
+    std::unique_ptr<InputReader> reader;
+    std::mutex lock;
+    std::condition_variable noted;  // a count was noted, or the counter stopped
+    std::condition_variable taken;  // counts were taken, or the pass ends
+    std::int64_t counts[COUNTS_AHEAD];  // the count of part k at k % COUNTS_AHEAD
+    std::int64_t counted = 0;           // parts counted: 0 to counted - 1
+    std::int64_t handed = 0;            // parts whose counts were taken
+    bool stopped = false;               // no more counts will come
+    bool ending = false;
+    WorkerThread* thread = nullptr;
+
+    RecordCounter(const DecodeSetup& setup_, std::uint16_t handle_, std::int64_t start_pos_, std::int64_t part_bytes_,
+                  std::int64_t part_count_)
+        : setup(setup_), handle(handle_), start_pos(start_pos_), part_bytes(part_bytes_), part_count(part_count_),
+          reader(new InputReader) {}
+    ~RecordCounter() {
+        {
+            const std::lock_guard<std::mutex> guard(lock);
+            ending = true;
+        }
+        taken.notify_all();
+        join_worker(thread);
+    }
+};
+
+void count_records(RecordCounter& counter) {
+    InputReader& reader = *counter.reader;
+    reader_init_at(reader, counter.handle, counter.start_pos, counter.start_pos,
+                   counter.start_pos + counter.part_count * counter.part_bytes);
+    OutputCapture dropped;
+    dropped.discard = true;
+    output_capture(&dropped);
+    Osw slot{};
+    std::int64_t records = 0;
+    for (std::int64_t part = 0; part < counter.part_count; ++part) {
+        const std::int64_t start = counter.start_pos + part * counter.part_bytes;
+        while (reader_offset(reader) < start) {
+            if (read_record_decode(reader, counter.setup.options, counter.setup.out, slot) != 0) return;
+            ++records;
+        }
+        std::unique_lock<std::mutex> guard(counter.lock);
+        counter.taken.wait(guard, [&counter, part] { return counter.ending || part - counter.handed < COUNTS_AHEAD; });
+        if (counter.ending) return;
+        counter.counts[part % COUNTS_AHEAD] = records;
+        counter.counted = part + 1;
+        guard.unlock();
+        counter.noted.notify_one();
+    }
+}
+
+void run_counter(void* context) {
+    auto& counter = *static_cast<RecordCounter*>(context);
+    try {
+        count_records(counter);
+    } catch (...) {
+        // The reading gave up: the parts not counted are decoded in line, which meets the fault.
+    }
+    output_capture(nullptr);
+    {
+        const std::lock_guard<std::mutex> guard(counter.lock);
+        counter.stopped = true;
+    }
+    counter.noted.notify_all();
+}
+
+// Waits until the parts before end are counted, or no more counts will come.
+void await_counts(RecordCounter& counter, std::int64_t end) {
+    std::unique_lock<std::mutex> guard(counter.lock);
+    counter.noted.wait(guard, [&counter, end] { return counter.stopped || counter.counted >= end; });
+}
+
+// The count of part k, taken (parts are taken in order); -1 when it was not counted.
+std::int64_t take_count(RecordCounter& counter, std::int64_t part) {
+    std::int64_t records = -1;
+    {
+        const std::lock_guard<std::mutex> guard(counter.lock);
+        if (part < counter.counted) records = counter.counts[part % COUNTS_AHEAD];
+        counter.handed = part + 1;
+    }
+    counter.taken.notify_one();
+    return records;
+}
+
 void decode_part(PartPool& pool, Part& part, InputReader& reader) {
     reader_init_at(reader, pool.handle, pool.start_pos, part.warm_from, part.stop);
     part.complete = false;
@@ -191,6 +324,7 @@ void decode_part(PartPool& pool, Part& part, InputReader& reader) {
         part.events->overflow = false;
     }
     if (!ended) {
+        if (part.records_before >= 0) align_record_count(part.state, static_cast<RecordPosition>(part.records_before));
         part.guessed = part.state;
         std::memset(part.state.repeat_keys_read, 0, sizeof part.state.repeat_keys_read);
         part.state.status_forms_read = 0;
@@ -236,17 +370,10 @@ void run_worker(void* context) {
 // ===== Whether a guess holds =====
 // Two states take the same course from here on when every value that the decoding
 // reads later is the same in both, or, for a record position, when both are too old
-// to matter again. A decoder of a text capture cannot know how many records came
-// before its part, so it counts from a base of its own: its positions are compared
-// with those of the true state shifted by the difference of their record counts.
-
-// The repeat alert looks back REPEAT_WINDOW records: a position older than that is
-// never read again, and 0 is "never".
-bool stale(RecordPosition position, RecordPosition now) { return position == 0 || position + REPEAT_WINDOW + 1 < now; }
-
-// Where a text capture's parts count their records from: far past any count of the
-// true state, so that every position they were seeded with is old to them.
-constexpr RecordPosition TEXT_RECORD_BASE = RecordPosition{1} << 48;
+// to matter again. A decoder of a text capture whose records are not counted ahead
+// cannot know how many records came before its part, so it counts from a base of
+// its own: its positions are compared with those of the true state shifted by the
+// difference of their record counts.
 
 bool same_word(const Osw& a, const Osw& b) {
     if (a.cmd != b.cmd || a.id != b.id || a.status != b.status || a.gap_kind != b.gap_kind) return false;
@@ -388,19 +515,6 @@ Course same_course(const DecodeCarry& a, const DecodeCarry& b, const DecodeCarry
     return Course::same;
 }
 
-// A part's end, counted as the true state counts: positions too old to matter
-// become "never", the others move by delta.
-void shift_positions(DecodeCarry& state, RecordPosition delta) {
-    const RecordPosition now = state.record_count;
-    const auto shift = [now, delta](RecordPosition& position) {
-        position = stale(position, now) ? 0 : position + delta;
-    };
-    for (RepeatEntry& entry : state.repeat_table) shift(entry.position);
-    shift(state.last_nonword_position);
-    state.time_record += static_cast<std::uint32_t>(delta);
-    state.record_count += delta;
-}
-
 // The part's repeat entries that differ from the true ones in their position alone
 // (repeat_verdict) take the true ones' positions. Positions are the part's own, as
 // before shift_positions.
@@ -442,14 +556,14 @@ std::int64_t line_start_before(const PartPool& pool, std::int64_t start, RecordP
 
 bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFacts& facts) {
     const Options& options = setup.options;
-    // A followed capture is read once, as it comes. A text capture's parts cannot
-    // know how many records came before them, which the structured forms, the
-    // filters and the activity report show, nor can they echo its lines.
+    // A followed capture is read once, as it comes, and a part cannot echo the lines
+    // of a text capture in their place among the lines of the parts before it.
     if (options.threads == 1 || options.follow || reader.follow != nullptr) return false;
-    if (options.text && (options.form != OutputForm::text || options.filtering() || options.no_idle || options.echo ||
-                         options.activity)) {
-        return false;
-    }
+    if (options.text && options.echo) return false;
+    // Where messages gather their fields, record numbers show: a text capture's parts
+    // are then counted ahead.
+    const bool counted = options.text && (options.form != OutputForm::text || options.filtering() || options.no_idle ||
+                                          options.activity);
     const unsigned workers = pass_worker_count(options);
     if (workers < 2) return false;
     const std::int64_t size = regular_file_size(reader.handle);
@@ -486,6 +600,13 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
     // and its end is the input's.
     const std::int64_t part_count = pool.workers.empty() ? 0 : capture_bytes / part_bytes - 1;
     const auto start_of = [&pool, part_bytes](std::int64_t part) { return pool.start_pos + part * part_bytes; };
+    std::unique_ptr<RecordCounter> counter;
+    if (counted && part_count > 0) {
+        counter = std::make_unique<RecordCounter>(setup, reader.handle, reader.start_pos, part_bytes, part_count);
+        counter->thread = start_worker(run_counter, counter.get());
+        // Without its thread no part is counted, and every part is decoded in line.
+        if (counter->thread == nullptr) counter->stopped = true;
+    }
     // A part starts from the latest true state, or from the first one for the
     // capture's first records.
     const auto seed = [&](Part& part) {
@@ -504,6 +625,9 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
     bool ended = false;
     for (std::int64_t next = 0; next < part_count && !ended; ++next) {
         unsigned queued = 0;
+        if (counter != nullptr) {
+            await_counts(*counter, std::min(handed + static_cast<std::int64_t>(pool.parts.size()), part_count));
+        }
         {
             const std::lock_guard<std::mutex> guard(pool.lock);
             for (const auto& slot : pool.parts) {
@@ -521,8 +645,11 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
                     part.warm_from = line_start_before(pool, part.start, warm_up);
                 }
                 part.reseed = false;
+                part.records_before = counter != nullptr ? take_count(*counter, handed - 1) : -1;
+                if (counter != nullptr && part.records_before < 0) part.warm_from = -1;
                 if (part.warm_from < 0) {
-                    // No line starts within reach before the part: the part is decoded in line.
+                    // No line starts within reach before the part, or its records were
+                    // not counted: the part is decoded in line.
                     part.complete = false;
                     part.stage = PartStage::done;
                     continue;
@@ -564,7 +691,9 @@ bool decode_in_parallel(InputReader& reader, const DecodeSetup& setup, SummaryFa
             }
         }
         const RecordPosition delta = truth.record_count - part->guessed.record_count;
-        const Course course = part->complete && part->began == at && (record_size == 0 || delta == 0)
+        // A part counted from a base of its own may start at any count; any other at the true one.
+        const bool own_base = record_size == 0 && part->records_before < 0;
+        const Course course = part->complete && part->began == at && (own_base || delta == 0)
                                   ? same_course(part->guessed, truth, part->state)
                                   : Course::other;
         if (course == Course::same) {

@@ -157,17 +157,18 @@ PassResult decode(const Capture& capture, Options options, const char* fleet_lin
     return PassResult{pass.out, pass.err, facts_text(pass.facts), pass.parts};
 }
 
+// Every case in every form: where messages gather their fields, a text capture's
+// parts start from the records counted before them.
 struct PassCase {
     const char* name;
     void (*set)(Options&);
     const char* fleet_definition;
-    bool text_too = false;  // text captures are decoded in parts for this case too
 };
 
 const PassCase PASS_CASES[] = {
-    {"log", [](Options&) {}, nullptr, true},
-    {"log with fleet map", [](Options&) {}, "B0=A,B1=D,B2=B,B4=O # 3,17,66", true},
-    {"quiet", [](Options& o) { o.quiet = true; }, "B0=A,B1=D # 3,17", true},
+    {"log", [](Options&) {}, nullptr},
+    {"log with fleet map", [](Options&) {}, "B0=A,B1=D,B2=B,B4=O # 3,17,66"},
+    {"quiet", [](Options& o) { o.quiet = true; }, "B0=A,B1=D # 3,17"},
     {"json", [](Options& o) { o.form = OutputForm::json; }, "B0=A,B1=D # 3,17"},
     {"csv", [](Options& o) { o.form = OutputForm::csv; }, nullptr},
     {"talkgroup filter",
@@ -177,7 +178,7 @@ const PassCase PASS_CASES[] = {
      },
      nullptr},
     {"json, no idle", [](Options& o) { o.form = OutputForm::json; o.no_idle = true; }, nullptr},
-    {"raw repeat", [](Options& o) { o.raw_repeat = true; }, nullptr, true},
+    {"raw repeat", [](Options& o) { o.raw_repeat = true; }, nullptr},
     {"activity", [](Options& o) { o.activity = true; }, "B0=A,B1=D # 3,17"},
     {"json, activity, radio filter",
      [](Options& o) {
@@ -199,9 +200,6 @@ const FormCase FORMS[] = {
     {"text", Form::text},
     {"fixed columns", Form::columns},
 };
-bool applies(const PassCase& pass, const FormCase& form) {
-    return pass.text_too || form.form == Form::four_byte || form.form == Form::six_byte;
-}
 
 // Parts of one record put a boundary between every two records; longer ones let the
 // guess carry state across several.
@@ -210,7 +208,6 @@ constexpr std::uint32_t PART_SIZES[] = {1, 5, 64};
 TEST(ParallelPass, GivesTheOutputAndFactsOfTheDecodingInLine) {
     for (const PassCase& pass : PASS_CASES) {
         for (const FormCase& form : FORMS) {
-            if (!applies(pass, form)) continue;
             for (std::uint32_t seed = 1; seed <= 2; ++seed) {
                 const Capture capture = generate(seed * 7919 + static_cast<std::uint32_t>(form.form), 2500, form.form);
                 Options in_line;
@@ -242,7 +239,6 @@ TEST(ParallelPass, GivesTheOutputAndFactsOfTheDecodingInLine) {
 TEST(ParallelPass, PutsOutOnlyPartsWhoseGuessHolds) {
     for (const PassCase& pass : PASS_CASES) {
         for (const FormCase& form : FORMS) {
-            if (!applies(pass, form)) continue;
             const Capture capture = generate(41 + static_cast<std::uint32_t>(form.form), 3000, form.form);
             Options in_line;
             pass.set(in_line);
