@@ -206,12 +206,6 @@ void shift_positions(DecodeCarry& state, RecordPosition delta) {
     state.record_count += delta;
 }
 
-// A text part's state after its warm-up, which counted from TEXT_RECORD_BASE, made
-// to count as the true state does at the part's start.
-void align_record_count(DecodeCarry& state, RecordPosition records_before) {
-    shift_positions(state, records_before - state.record_count);
-}
-
 // ===== Record numbers of a text capture's parts
 // A part of a text capture cannot know how many records (lines that give a word)
 // come before it, which the structured forms, the filters and the activity report
@@ -324,7 +318,10 @@ void decode_part(PartPool& pool, Part& part, InputReader& reader) {
         part.events->overflow = false;
     }
     if (!ended) {
-        if (part.records_before >= 0) align_record_count(part.state, static_cast<RecordPosition>(part.records_before));
+        // The warm-up counted from TEXT_RECORD_BASE: the part counts on as the true state does.
+        if (part.records_before >= 0) {
+            shift_positions(part.state, static_cast<RecordPosition>(part.records_before) - part.state.record_count);
+        }
         part.guessed = part.state;
         std::memset(part.state.repeat_keys_read, 0, sizeof part.state.repeat_keys_read);
         part.state.status_forms_read = 0;
